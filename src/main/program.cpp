@@ -1,0 +1,7 @@
+#include "main/program.h"
+
+namespace regen {
+
+std::string programName() { return "regenerator"; }
+
+}  // namespace regen

@@ -1,0 +1,74 @@
+// Application settings: the program's folders, the settings file and section
+// of the run, the silent mode and the "intl" values, set by the start-up steps
+// (initChemins, initAppli, initIniProduit) before the journal exists and read
+// for the rest of the run; reading and writing entries of settings files; and
+// the resolution of file names against numbered kinds of folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace regen {
+
+// Kinds of folders for getChemin / resoudChemin.
+namespace dossier {
+inline constexpr std::int32_t kModule = 0;
+inline constexpr std::int32_t kInitial = 4;
+inline constexpr std::int32_t kAppli = 5;
+inline constexpr std::int32_t kTemp = 6;
+inline constexpr std::int32_t kCourant = 7;
+inline constexpr std::int32_t kRessource = 8;
+inline constexpr std::int32_t kNonDefini = 9;
+inline constexpr std::int32_t kSpecifique = 12;
+}  // namespace dossier
+
+// The process-wide settings of the run.
+struct Reglages {
+  std::string cheminAppli;   // the program's folder (or $REGENERATOR_HOME)
+  std::string repInitial;    // the current folder at start-up
+  std::string repRessource;  // resource folder
+  std::string repModule;     // data folder of the opened module (kind 0), set by the volume
+  std::int32_t modeSilence = 0;
+  bool estNT = true;
+  std::string repSpecifique;
+  std::string nomApplication = "SANS APPLICATION";
+  std::string fichierIni, sectionIni;
+  std::string fichierIniProduit, sectionIniProduit;
+  std::string sepDecimal = ",";  // the system's decimal separator
+  std::string sepAutre = ".";    // the character used opposite to it
+  std::string dateCourte = "dd/MM/yyyy";  // short date pattern, Windows form
+  std::string contexteErr;
+};
+
+Reglages& reglages();
+
+void initChemins();
+void initAppli();
+void initIniProduit();
+void initSilence(std::string_view nom);
+void initCheminRessource(bool requis);
+
+// The value of the named parameter of paramsCmd; `defaut` when present with an
+// empty value; "" when absent.
+std::string paramVal(std::string_view nom, std::string_view defaut);
+
+// The entry's text (at most `taille` characters, 12 at least); a missing entry
+// gives `defaut` and is written into the file. `taille` receives the length.
+std::string getProfil(std::string_view section, std::string_view cle, std::string_view defaut,
+                      std::int32_t& taille, std::string_view fichier);
+std::string getProfil(std::string_view section, std::string_view cle, std::string_view defaut,
+                      std::string_view fichier);
+std::int32_t getProfilEntier(std::string_view section, std::string_view cle,
+                             std::int32_t defaut, std::string_view fichier);
+
+std::string getChemin(std::int32_t kind);
+std::string resoudChemin(std::int32_t& kind, std::string_view nom);
+std::string resoudChemin(std::int32_t kind, std::string_view nom);
+bool estAbsolu(std::string_view chemin, std::int32_t options);
+bool ficExiste(std::string_view chemin);
+
+std::string fmtDateHeure(std::string_view texte);
+std::string nomAppliPour(std::string_view nomAppli);
+
+}  // namespace regen

@@ -1,0 +1,12 @@
+#include "main/run_error.h"
+
+#include "main/program.h"
+
+namespace regen {
+
+void raiseError(std::int32_t numero, std::string description, std::string source) {
+  throw RunError(numero, source.empty() ? programName() : std::move(source),
+                 std::move(description));
+}
+
+}  // namespace regen
