@@ -1,0 +1,132 @@
+// The provider interface: what the database layer needs of a database client
+// library, in place of the OLE DB middleware. DataBase and the record sets
+// talk only to these classes; each provider (src/db/providers/<name>/)
+// implements them over one real client library and is found by name in the
+// provider registry. No client library header is included outside its
+// provider's folder. Every failure of a provider is raised as a RunError that
+// carries the provider's native number and message, and is also kept in the
+// connection's error list (erreurs()), as the middleware's Errors collection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/valeur.h"
+
+namespace regen::db {
+
+// ADO data type codes, used for every field type of the system.
+namespace ado {
+inline constexpr std::int32_t adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4,
+                              adDouble = 5, adCurrency = 6, adDate = 7, adBSTR = 8,
+                              adBoolean = 11, adVariant = 12, adDecimal = 14, adTinyInt = 16,
+                              adUnsignedTinyInt = 17, adBigInt = 20, adGUID = 72,
+                              adBinary = 128, adChar = 129, adWChar = 130, adNumeric = 131,
+                              adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135,
+                              adVarChar = 200, adLongVarChar = 201, adVarWChar = 202,
+                              adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205;
+}  // namespace ado
+
+// One error of the provider's error list.
+struct ErreurProvider {
+  std::int32_t numero = 0;  // the number callers test (a duplicate key already reads 3022)
+  std::int32_t natif = 0;   // the client library's own code
+  std::string etat;         // SQLSTATE where the library has one
+  std::string source;       // provider name
+  std::string description;  // the library's message; never holds a password
+};
+
+struct InfoChamp {
+  std::string nom;
+  std::int32_t type = ado::adVarWChar;  // ADO type code
+  std::int32_t taille = 0;              // defined size in characters or bytes, 0 unknown
+  std::int32_t precision = 0;
+  std::int32_t echelle = 0;
+  bool nullable = true;
+  bool autoIncrement = false;
+};
+
+struct InfoTable {
+  std::string nom;
+  std::string type;  // "TABLE", "VIEW", "SYSTEM TABLE", "LINK"
+  std::string proprietaire;
+};
+
+struct InfoIndex {
+  std::string nom;
+  std::string table;
+  bool primaire = false;
+  bool unique = false;
+  std::vector<std::string> champs;  // in key order
+};
+
+// A result being read, row after row, without holding the rows in memory.
+class Curseur {
+ public:
+  virtual ~Curseur() = default;
+  virtual const std::vector<InfoChamp>& champs() const = 0;
+  // Advances to the next row; false at the end (then the values are gone).
+  virtual bool suivant() = 0;
+  virtual const Valeur& valeur(std::size_t colonne) const = 0;
+};
+
+// Connection parameters, already taken out of the description string by
+// DataBase (the user and the password never stay in `motsCles`).
+struct ParamsConnexion {
+  std::int32_t dialecte = 0;   // dialect code of the base
+  std::string base;            // file path, catalog, data source or schema
+  std::string utilisateur;
+  std::string motDePasse;
+  // The provider's own keywords of the description, in order, names as written.
+  std::vector<std::pair<std::string, std::string>> motsCles;
+  std::int32_t delaiConnexion = 15;  // seconds
+  std::int32_t delaiCommande = 30;   // seconds, 0 = no limit
+  bool creer = false;                // file bases: create when missing (tests, samples)
+};
+
+class Connexion {
+ public:
+  virtual ~Connexion() = default;
+
+  virtual std::string nomProvider() const = 0;
+  // Raises when the base cannot be opened; a missing file base is an error
+  // unless `creer` was asked.
+  virtual void ouvre(const ParamsConnexion& p) = 0;
+  virtual void ferme() = 0;
+  virtual bool estOuverte() const = 0;
+
+  // Runs one statement that returns no rows; returns the rows affected. Each
+  // statement outside a transaction is committed when it returns, even while
+  // a Curseur of the same connection is being read.
+  virtual std::int64_t execute(std::string_view sql) = 0;
+  // Opens a forward-only reading of a statement.
+  virtual std::unique_ptr<Curseur> lit(std::string_view sql) = 0;
+
+  // Nested levels are counted by the caller; the provider opens one.
+  virtual void debutTransaction() = 0;
+  virtual void valideTransaction() = 0;
+  virtual void annuleTransaction() = 0;
+
+  virtual void delaiCommande(std::int32_t secondes) = 0;
+
+  // Schema catalog.
+  virtual std::vector<InfoTable> tables() = 0;
+  virtual std::vector<InfoChamp> colonnes(std::string_view table) = 0;
+  virtual std::vector<InfoIndex> index(std::string_view table) = 0;
+
+  // The provider's error list: errors of the last failed call.
+  virtual const std::vector<ErreurProvider>& erreurs() const = 0;
+  virtual void effaceErreurs() = 0;
+};
+
+// Providers register a factory under a name ("sqlite", "mariadb", "odbc").
+using FabriqueConnexion = std::function<std::unique_ptr<Connexion>()>;
+void enregistreProvider(std::string nom, FabriqueConnexion fabrique);
+// Raises error 3706 "Provider introuvable : " + name when none is registered.
+std::unique_ptr<Connexion> creeConnexion(std::string_view nom);
+
+}  // namespace regen::db

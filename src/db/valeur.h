@@ -1,0 +1,72 @@
+// Valeur: one value as the database layer hands it around (a field of a row,
+// a parameter of a generator): null, integer, floating point, text, date or
+// binary. Dates are held as the product's programs hold them: days since
+// 30 December 1899, the fraction being the time of day (local time).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace regen::db {
+
+struct Date {
+  double jours = 0;  // days since 1899-12-30 00:00, fraction = time of day
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+struct Binaire {
+  std::string octets;
+  friend bool operator==(const Binaire&, const Binaire&) = default;
+};
+
+class Valeur {
+ public:
+  Valeur() = default;  // null
+  Valeur(std::int64_t v) : v_(v) {}
+  Valeur(int v) : v_(static_cast<std::int64_t>(v)) {}
+  Valeur(double v) : v_(v) {}
+  Valeur(std::string v) : v_(std::move(v)) {}
+  Valeur(const char* v) : v_(std::string(v)) {}
+  Valeur(Date v) : v_(v) {}
+  Valeur(Binaire v) : v_(std::move(v)) {}
+
+  bool estNull() const { return std::holds_alternative<std::monostate>(v_); }
+  bool estEntier() const { return std::holds_alternative<std::int64_t>(v_); }
+  bool estReel() const { return std::holds_alternative<double>(v_); }
+  bool estTexte() const { return std::holds_alternative<std::string>(v_); }
+  bool estDate() const { return std::holds_alternative<Date>(v_); }
+  bool estBinaire() const { return std::holds_alternative<Binaire>(v_); }
+  bool estNombre() const { return estEntier() || estReel(); }
+
+  // Conversions as the product's programs make them: a number from a
+  // numeric text, a text in the general numeric form for numbers, dates as
+  // "YYYY-MM-DD HH:MM:SS" (date alone when there is no time). Raise error 13
+  // ("Type incompatible") where no conversion exists; a null reads as 0 / "".
+  double enDouble() const;
+  std::int64_t enEntier() const;
+  std::string enTexte() const;
+  Date enDate() const;
+
+  const auto& brut() const { return v_; }
+  friend bool operator==(const Valeur&, const Valeur&) = default;
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, std::string, Date, Binaire> v_;
+};
+
+// Date from calendar parts and back (local time, no time zone).
+Date dateDe(int annee, int mois, int jour, int heure = 0, int minute = 0, int seconde = 0);
+struct PartiesDate {
+  int annee, mois, jour, heure, minute, seconde;
+  int jourSemaine;  // 1 Sunday .. 7 Saturday
+};
+PartiesDate partiesDe(Date d);
+// "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"; nothing when the text is not such a date.
+std::optional<Date> dateIso(std::string_view texte);
+std::string texteIso(Date d);
+Date maintenant();
+
+}  // namespace regen::db
