@@ -1,0 +1,95 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace regen::testing {
+namespace {
+
+std::string litTout(int fd) {
+  std::string s;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return s;
+}
+
+}  // namespace
+
+ResultatProcessus lanceProgramme(const std::string& programme,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& dossier) {
+  const std::string outPath = std::filesystem::temp_directory_path() /
+                              ("regen-out-" + std::to_string(getpid()));
+  const std::string errPath = outPath + ".err";
+  std::vector<std::string> argv = {programme};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  std::vector<std::string> envs;
+  for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+  for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+  std::vector<char*> cenv;
+  for (auto& e : envs) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, programme.c_str(), &fa, nullptr, cargv.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) throw std::runtime_error("cannot start " + programme);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ResultatProcessus r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = litFichier(outPath);
+  r.err = litFichier(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return r;
+}
+
+DossierTemp::DossierTemp() {
+  const char* base = std::getenv("TMPDIR");
+  std::string modele = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                       "/regen-test-XXXXXX";
+  if (mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  chemin_ = modele;
+}
+
+DossierTemp::~DossierTemp() {
+  std::error_code ec;
+  std::filesystem::remove_all(chemin_, ec);
+}
+
+std::string litFichier(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void ecritFichier(const std::string& chemin, const std::string& contenu) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << contenu;
+}
+
+}  // namespace regen::testing

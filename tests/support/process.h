@@ -1,0 +1,40 @@
+// Runs the regenerator executable (or any program) as a child process for
+// end-to-end tests: arguments, extra environment, working folder; captures
+// the exit status and both output streams.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace regen::testing {
+
+struct ResultatProcessus {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ResultatProcessus lanceProgramme(const std::string& programme,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& dossier);
+
+// A fresh empty folder under $TMPDIR (or /tmp), removed by the destructor.
+class DossierTemp {
+ public:
+  DossierTemp();
+  ~DossierTemp();
+  DossierTemp(const DossierTemp&) = delete;
+  DossierTemp& operator=(const DossierTemp&) = delete;
+  const std::string& chemin() const { return chemin_; }
+  std::string operator/(const std::string& nom) const { return chemin_ + "/" + nom; }
+
+ private:
+  std::string chemin_;
+};
+
+std::string litFichier(const std::string& chemin);
+void ecritFichier(const std::string& chemin, const std::string& contenu);
+
+}  // namespace regen::testing
