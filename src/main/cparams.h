@@ -16,7 +16,8 @@ class cparams {
  public:
   cparams() = default;
 
-  // The name of entry i ("" for a positional entry).
+  // The name of entry i ("" for a positional entry). id and Str raise error 9
+  // for an index outside 1..nb.
   std::string id(int i) const;
   // The value of entry i; with `supprime`, the entry is deleted and i becomes 0.
   std::string Str(int& i, bool supprime = false);
@@ -46,6 +47,11 @@ class cparams {
 
  private:
   std::string guillemette(std::string_view valeur) const;
+  // Raises error 9 unless 1 <= i <= nb.
+  void verifieIndice(int i) const;
+  // Inserts an entry at index k (1..nb+1); raises error 6 beyond 32,767 entries.
+  void insere(int k, std::string nom, std::string valeur);
+  void retire(int k);
 
   int nbPos_ = 0;
   std::string sep_ = " ";
