@@ -48,8 +48,8 @@ inline constexpr int kOk = 1, kAnnule = 2, kAbandon = 3, kReessayer = 4, kIgnore
 
 // Action words of errPropage.
 namespace action {
-inline constexpr std::int32_t kLeve = 1;            // raise to the caller
-inline constexpr std::int32_t kAffiche = 2;         // show (and journal)
+inline constexpr std::int32_t kLeve = 1;     // raise to the caller
+inline constexpr std::int32_t kAffiche = 2;  // show (and journal)
 inline constexpr std::int32_t kLeveSiSilence = 0x400000;
 inline constexpr std::int32_t kOkAnnule = 0x1000000;  // ask OK/Cancel when showing
 }  // namespace action
@@ -57,9 +57,13 @@ inline constexpr std::int32_t kOkAnnule = 0x1000000;  // ask OK/Cancel when show
 extern ErrRec errCourante;
 extern ErrRec errBase;
 
-// The language's run-time error object: the last error raised or restored by
-// depileErr, which empileErr pushes. errEfface sets its number to 0.
+// The language's run-time error object: the error being handled (set by
+// errCapte and errCapteLoc) or restored by depileErr, which empileErr pushes.
+// errEfface sets its number to 0. Its localisation stays empty.
 extern ErrRec errRT;
+
+// errRT as a raised error, e.g. to capture it again after depileErr.
+RunError runTimeError();
 
 void errCapte(const RunError& e);
 void errCapteLoc(ErrRec& rec, const RunError& e, std::string_view place);
