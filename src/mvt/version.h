@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace regen {
 
@@ -17,10 +18,20 @@ std::string versionLibelle();
 // The version text, then " du " and the program file's date in the short date
 // pattern of the settings; the version text alone when the file is not found.
 std::string versionEtDate();
+// The same for the given program file.
+std::string versionEtDate(std::string_view fichierProgramme);
 
 bool versionBeta();
 
 // major.minor.(revision / 26).letter, e.g. "7.2.1.e" for revision 30.
 std::string versionTexte();
+// REQUIRES: revision >= 0.
+std::string versionTexte(int majeur, int mineur, int revision);
+
+// The file description of this build: "Regenerator", plus " BETA" for a beta
+// build.
+std::string descriptionFichier();
+// True when the file description marks a beta build ("BETA" in any case).
+bool descriptionBeta(std::string_view description);
 
 }  // namespace regen
