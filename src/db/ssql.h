@@ -160,6 +160,12 @@ class SsqlDialecte {
   virtual std::vector<std::pair<std::string, std::string>> tablesAvecProprietaire() const {
     return {};
   }
+
+ private:
+  // One name (table, field or alias) quoted for the dialect.
+  std::string quoteNom(std::string_view nom) const;
+  // "field = literal", or "field IS NULL" for a null value.
+  std::string egalite(std::string_view table, std::string_view champ, const Valeur& valeur) const;
 };
 
 // The table named by the FROM clause of a statement (a record set's source);
