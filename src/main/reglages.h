@@ -35,8 +35,8 @@ struct Reglages {
   std::string nomApplication = "SANS APPLICATION";
   std::string fichierIni, sectionIni;
   std::string fichierIniProduit, sectionIniProduit;
-  std::string sepDecimal = ",";  // the system's decimal separator
-  std::string sepAutre = ".";    // the character used opposite to it
+  std::string sepDecimal = ",";           // the system's decimal separator
+  std::string sepAutre = ".";             // the character used opposite to it
   std::string dateCourte = "dd/MM/yyyy";  // short date pattern, Windows form
   std::string contexteErr;
 };
@@ -57,18 +57,32 @@ std::string paramVal(std::string_view nom, std::string_view defaut);
 // gives `defaut` and is written into the file. `taille` receives the length.
 std::string getProfil(std::string_view section, std::string_view cle, std::string_view defaut,
                       std::int32_t& taille, std::string_view fichier);
+// The same without a limit on the length read.
 std::string getProfil(std::string_view section, std::string_view cle, std::string_view defaut,
                       std::string_view fichier);
-std::int32_t getProfilEntier(std::string_view section, std::string_view cle,
-                             std::int32_t defaut, std::string_view fichier);
+// An empty entry gives `defaut`; an entry that is not an integer raises 61440.
+std::int32_t getProfilEntier(std::string_view section, std::string_view cle, std::int32_t defaut,
+                             std::string_view fichier);
 
+// Raises 61440 "chemin <kind> non résolu" (source "errGet") for an unlisted kind.
 std::string getChemin(std::int32_t kind);
+// A name is absolute when it begins with "/"; a relative one is joined to the
+// folder of the kind, and stays relative when that folder is empty (kind 9).
 std::string resoudChemin(std::int32_t& kind, std::string_view nom);
-std::string resoudChemin(std::int32_t kind, std::string_view nom);
+// By const reference so that a call with a kind variable is not ambiguous.
+std::string resoudChemin(const std::int32_t& kind, std::string_view nom);
+// Options: bit 1 raises error 1 for a path that is not absolute. Bit 0 (a
+// leading separator alone is not enough) changes nothing: "/" always begins
+// an absolute path.
 bool estAbsolu(std::string_view chemin, std::int32_t options);
 bool ficExiste(std::string_view chemin);
 
+// "%1" becomes today's date in the short date pattern, "%2" the time as HH:mm:ss.
 std::string fmtDateHeure(std::string_view texte);
 std::string nomAppliPour(std::string_view nomAppli);
+
+// The Windows form ("dd/MM/yyyy") of a strftime date format such as the
+// locale's D_FMT; "" when the format holds a conversion without one.
+std::string motifDateWindows(std::string_view format);
 
 }  // namespace regen
