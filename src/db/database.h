@@ -166,6 +166,43 @@ class DataBase : public SsqlDialecte {
   int nbTbl() const;
   DbTbl* tbl(int i) const;
   std::vector<std::unique_ptr<DbTbl>> listeTbl;
+  // The table by name (trimmed, any case) or position, or with `sousIndice`
+  // 0 or more the entry of its ";" list of sub-tables; with options other
+  // than kLeveTbl the table must carry the asked product information.
+  // nullptr when absent, unless the options hold kLeveTbl (error 1).
+  static constexpr std::int32_t kLeveTbl = 0x200;
+  DbTbl* Tbl(std::string_view nom, std::int32_t options = 0, int sousIndice = -1);
+  DbTbl* Tbl(int position, std::int32_t options = 0, int sousIndice = -1);
+  DbTbl* ListeTbl(std::string_view nom) const { return trouveTbl(nom); }
+  int NbTbl() const { return nbTbl(); }
+  // Position in the list or -1; with `leve`, error 1 "La table <nom> n'existe pas".
+  int posTbl(std::string_view nom, bool leve = false) const;
+  // `physique`: asks the catalog; otherwise an initialised description.
+  bool ExisteTbl(std::string_view nom, bool physique = false);
+  // Creates the described table in the base and adds it to the list (and
+  // to the dictionary unless it is kept out of it). Returns the description.
+  DbTbl* AddTbl(std::unique_ptr<DbTbl> tbl);
+  // Drops the table, its description and its dictionary rows.
+  void SupTbl(std::string_view nom);
+  // The product information loaded for the base; with a mask, error 1 when
+  // the mask's groups (low three bits, other bits) are not loaded.
+  std::int32_t ovanDbCharge(std::int32_t masque = 0) const;
+  void putOvanDbCharge(std::int32_t aMettre, std::int32_t aOter);
+  // Whether the three dictionary tables exist in the base.
+  bool dicoPresent() const { return dicoPresent_; }
+  // Storage clauses of the tables created on Oracle; an empty value is left out.
+  struct StockageOracle {
+    std::string pctFree, pctUsed, initial, next, minExtents, maxExtents, pctIncrease, tablespace;
+  };
+  StockageOracle stockageOracle;
+
+ private:
+  void creeDico();
+  std::int32_t infoOvanDb_ = 0;
+  bool dicoPresent_ = false;
+  mutable int dernierTbl_ = -1;
+
+ public:
   // End of table descriptions
 
  protected:
