@@ -489,10 +489,14 @@ void qualifieProprietaires(Morceaux& m,
     return owner;
   };
   std::string avant;
+  Morceaux out;
   for (Morceau& x : m) {
     if (x.sorte == Sorte::Nom && x.s[0] != '`') {
       const std::string owner = proprietaireDe(contenu(x));
-      if (!owner.empty() && nomQualifiable(avant)) x.s = nomProprietaire(owner) + "." + x.s;
+      if (!owner.empty() && nomQualifiable(avant)) {
+        out.push_back({Sorte::Texte, nomProprietaire(owner) + "."});
+        avant += out.back().s;
+      }
     } else if (x.sorte == Sorte::Texte) {
       std::string t;
       std::size_t j = 0;
@@ -517,7 +521,9 @@ void qualifieProprietaires(Morceaux& m,
       x.s = t;
     }
     avant += x.s;
+    out.push_back(std::move(x));
   }
+  m = std::move(out);
 }
 
 // A bracketed name written with other quotes (`...` or "...").
@@ -1164,9 +1170,9 @@ void SsqlDialecte::FormateSSQL(std::string& sql, std::int32_t& options) const {
           par.push_back({Sorte::Litteral, "'" + text::replaceAll(reglages().dateCourte, "'", "''") +
                                               " HH24:MI:SS'"});
           par.push_back({Sorte::Texte, ")"});
-          const std::size_t reprise = a->seg + 1 + par.size();
+          // Calls nested in the argument are rewritten in their turn.
           remplace(m, *a, fin->first, fin->second, std::move(par));
-          seg = reprise;
+          seg = a->seg + 1;
           pos = 0;
         } else {
           seg = a->seg;
@@ -1226,7 +1232,7 @@ void SsqlDialecte::FormateSSQL(std::string& sql, std::int32_t& options) const {
           x.s = "\"" + text::replaceAll(c, "\"", "\"\"") + (x.ferme ? "\"" : "");
         }
       }
-      if (noms) convertitCrochets(m, typ == dialecte::kMySql ? '`' : '"');
+      if (noms) convertitCrochets(m, '`');
       if (del) oteEtoileDelete(m);
       break;
     }
