@@ -178,7 +178,8 @@ Date dateDeValeur(const Valeur& v) {
     d = dateIso(t);
     if (!d) d = dateSelonMotif(t, reglages().dateCourte);
   }
-  if (!d || !std::isfinite(d->jours)) {
+  // The dates of the product run from year 100 to year 9999.
+  if (!d || !std::isfinite(d->jours) || d->jours < -657434 || d->jours >= 2958466) {
     const std::string montre = v.estTexte() ? " : " + std::get<std::string>(v.brut()) : "";
     raiseError(kTypeIncompatible, "Date non valide" + montre, "DataBase::SSQLDate");
   }
@@ -594,10 +595,12 @@ std::string SsqlDialecte::quoteNom(std::string_view nom) const {
     case dialecte::kMySql:
       out = "`" + text::replaceAll(nom, "`", "``") + "`";
       break;
-    case dialecte::kMobile:
-      out = estIdentifiantSimple(nom) ? std::string(nom)
-                                      : "[" + text::replaceAll(nom, "]", "]]") + "]";
+    case dialecte::kMobile: {
+      const bool reserve = reservedWord().find(";" + text::upper(nom) + ";") != std::string::npos;
+      out = estIdentifiantSimple(nom) && !reserve ? std::string(nom)
+                                                  : "[" + text::replaceAll(nom, "]", "]]") + "]";
       break;
+    }
     default:
       out = "[" + text::replaceAll(nom, "]", "]]") + "]";
   }

@@ -78,16 +78,17 @@ class SsqlDialecte {
  public:
   virtual ~SsqlDialecte() = default;
 
+  // Until appliqueDialecte runs, the values of a fresh base (typ 0, Access).
   std::int32_t typ = 0;  // dialect code
-  std::int32_t modeDesc = 0;
-  std::int32_t optionsDialecte = 0;
-  std::string carDebNom;
-  std::string carFinNom;
-  std::string sVrai;
-  std::string sDelete;
-  std::string opConcat;
-  std::string sAs;
-  std::string opAny;
+  std::int32_t modeDesc = 3;
+  std::int32_t optionsDialecte = 2;
+  std::string carDebNom = "[";
+  std::string carFinNom = "]";
+  std::string sVrai = "-1";
+  std::string sDelete = "DELETE *";
+  std::string opConcat = " & ";
+  std::string sAs = " AS ";
+  std::string opAny = "= ANY";
   std::string sepNom = ".";
   std::string tblBidon;
   std::string fmtDate;  // set by the MySQL date probe, "" elsewhere

@@ -131,6 +131,7 @@ TEST_F(SsqlTest, NomSSQL) {
       {M, "T", "a,*", false, "", "`T`.`a`, `T`.*"},
       {W, "T", "a", false, "", "T.a"},
       {W, "Ma Table", "", false, "", "[Ma Table]"},
+      {W, "T", "date", false, "", "T.[date]"},
       // A sub-query is its own name.
       {A, "(SELECT * FROM [X])", "", false, "", "(SELECT * FROM [X])"},
       {M, "(select 1)", "", false, "", "(select 1)"},
@@ -366,9 +367,10 @@ TEST_F(SsqlTest, BadDatesAreRefused) {
     const RunError e = erreurDe([&] { Dialecte(S).SSQLDate(Valeur(texte), 0); });
     EXPECT_EQ(e.numero(), 13) << texte;
   }
-  const RunError e =
-      erreurDe([] { Dialecte(S).SSQLDate(Valeur(std::numeric_limits<double>::infinity()), 0); });
-  EXPECT_EQ(e.numero(), 13);
+  for (const double jours : {std::numeric_limits<double>::infinity(), 1e10, -1e7}) {
+    const RunError e = erreurDe([&] { Dialecte(S).SSQLDate(Valeur(jours), 0); });
+    EXPECT_EQ(e.numero(), 13) << jours;
+  }
 }
 
 TEST_F(SsqlTest, DateFormatting) {
