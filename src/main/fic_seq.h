@@ -26,11 +26,14 @@ class cFicSeqW {
   int indent() const { return profondeur_; }
   void commenceP(std::string_view texte);
   void termineP(std::string_view texte);
-  // A level of -1 stands for the current depth and is replaced by it.
+  // A level of -1 stands for the current depth and is replaced by it; a level
+  // below -1 is written as level 0. The by-value forms take a const reference
+  // so that a call with a level variable is not ambiguous. Raises error 57 when
+  // the file cannot be written once opened.
   void add(std::string_view texte, int& niveau);
-  void add(std::string_view texte, int niveau = -1);
+  void add(std::string_view texte, const int& niveau = -1);
   void addParagraphe(std::string_view titre, std::string_view texte, int& niveau);
-  void addParagraphe(std::string_view titre, std::string_view texte, int niveau = -1);
+  void addParagraphe(std::string_view titre, std::string_view texte, const int& niveau = -1);
   void closeF();
   // Up to 3 attempts 500 ms apart; false when the file cannot be opened.
   bool openF();
@@ -45,6 +48,8 @@ class cFicSeqW {
 
  private:
   void ecrit(std::string_view ligne);  // one line + CR LF, converted to Windows-1252
+  void ferme();                        // closes without writing `suite`, ignoring errors
+  [[noreturn]] void erreurEcriture(int numeroSysteme) const;
 
   std::string chemin_;
   int largeur_ = 80;
