@@ -201,8 +201,7 @@ void initAppli() {
   r.repSpecifique =
       getProfil(r.nomApplication, "Spécifique", r.repSpecifique, taille, r.fichierIni);
   versionInit();
-  // A terminal has no work area or scroll bar to measure: the progress line
-  // takes the terminal's width when it draws.
+  // No desktop work area or scroll bar to measure on a terminal.
   initOperateurs();
 }
 
