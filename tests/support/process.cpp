@@ -16,13 +16,6 @@ extern char** environ;
 namespace regen::testing {
 namespace {
 
-std::string litTout(int fd) {
-  std::string s;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
 
 }  // namespace
 
