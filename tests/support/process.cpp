@@ -14,10 +14,6 @@
 extern char** environ;
 
 namespace regen::testing {
-namespace {
-
-
-}  // namespace
 
 ResultatProcessus lanceProgramme(const std::string& programme,
                                  const std::vector<std::string>& args,
