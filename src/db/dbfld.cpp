@@ -52,7 +52,7 @@ std::string typeJet(std::int32_t typ, std::int32_t lg, std::string_view nom) {
     case ado::adInteger:
       return " INT";
     case ado::adSingle:
-      return " REAL";
+      return " SINGLE";
     case ado::adDouble:
     case 139:
       return " DOUBLE";

@@ -86,16 +86,23 @@ std::string clausesStockage(const DataBase::StockageOracle& s) {
   return clauses;
 }
 
-// On SQLite only an INTEGER PRIMARY KEY counts by itself: the table's first
-// counter becomes that key.
-int compteurSqlite(const DbTbl& tbl) {
+// The first primary index of a description, -1 when none.
+int idxPrimaire(const DbTbl& tbl) {
   int trouve = -1;
-  for (int i = 0; i < tbl.NbFld() && trouve < 0; ++i) {
-    if (tbl.ListeFld(i)->EstCpt()) {
+  for (int i = 0; i < tbl.NbIdx() && trouve < 0; ++i) {
+    if (tbl.ListeIdx(i)->Primary()) {
       trouve = i;
     }
   }
   return trouve;
+}
+
+// On SQLite only an INTEGER PRIMARY KEY counts by itself: a counter that is
+// the whole primary key becomes that key. -1 when there is none.
+int compteurSqlite(const DbTbl& tbl, int primaire) {
+  const DbIdx* idx = tbl.ListeIdx(primaire);
+  const DbFld* fld = idx != nullptr && idx->NbFld() == 1 ? tbl.ListeFld(idx->NomFld(0)) : nullptr;
+  return fld != nullptr && fld->EstCpt() ? fld->No() : -1;
 }
 
 std::string instructionSupIdx(std::int32_t dialecte, const DbTbl& tbl, const DbIdx& idx) {
@@ -354,8 +361,8 @@ void DbTbl::rassembleInfo() {
 void DbTbl::infoChange(std::int32_t aMettre, std::int32_t aOter) {
   const std::int32_t avant = info_;
   info_ = (info_ | aMettre) & ~aOter;
-  constexpr std::int32_t kBitsSuivis = 0x883;
-  if (((avant ^ info_) & kBitsSuivis) != 0 || (aMettre & infotbl::kChange) != 0) {
+  // Setting the change bit itself also marks the base; clearing it does not.
+  if (((avant ^ info_) & infofld::kSauves) != 0 || (aMettre & infotbl::kChange) != 0) {
     info_ |= infotbl::kChange;
     if (db_ != nullptr) {
       db_->etat |= etatdb::kDescChangee;
@@ -636,13 +643,25 @@ std::vector<std::string> ddlCreeTable(std::int32_t dialecte, const DbTbl& tbl,
       nomTable = nomTableDDL(dialecte, tbl.nom(), tbl.owner());
       break;
   }
-  const int compteur = estSqlite(dialecte) ? compteurSqlite(tbl) : -1;
+  // SQLite takes its primary key with the table only.
+  const int primaire = estSqlite(dialecte) ? idxPrimaire(tbl) : -1;
+  const int compteur = compteurSqlite(tbl, primaire);
   std::string colonnes;
   for (int i = 0; i < tbl.NbFld(); ++i) {
     const DbFld& f = *tbl.ListeFld(i);
-    colonnes += (i > 0 ? "," : "") + (i == compteur ? nomDDL(dialecte, text::upper(f.nom())) +
-                                                          " INTEGER PRIMARY KEY AUTOINCREMENT"
-                                                    : definitionChamp(dialecte, f));
+    colonnes += (i > 0 ? "," : "") +
+                (f.No() == compteur && compteur >= 0
+                     ? nomDDL(dialecte, text::upper(f.nom())) + " INTEGER PRIMARY KEY AUTOINCREMENT"
+                     : definitionChamp(dialecte, f));
+  }
+  if (primaire >= 0 && compteur < 0) {
+    const DbIdx& idx = *tbl.ListeIdx(primaire);
+    colonnes += ",CONSTRAINT " + nomDDL(dialecte, idx.nom()) + " PRIMARY KEY (";
+    for (int k = 0; k < idx.NbFld(); ++k) {
+      colonnes += (k > 0 ? ", " : "") + nomDDL(dialecte, text::upper(idx.NomFld(k))) +
+                  (idx.SensFld(k) == kDecroissant ? " DESC" : "");
+    }
+    colonnes += ")";
   }
   std::string creation = "CREATE TABLE " + nomTable + " (" + colonnes + ")";
   if (dialecte == dialecte::kOracle) {
@@ -650,7 +669,9 @@ std::vector<std::string> ddlCreeTable(std::int32_t dialecte, const DbTbl& tbl,
   }
   std::vector<std::string> sql{creation};
   for (int i = 0; i < tbl.NbIdx(); ++i) {
-    sql.push_back(ddlCreeIndex(dialecte, tbl.nom(), tbl.owner(), *tbl.ListeIdx(i)));
+    if (i != primaire) {
+      sql.push_back(ddlCreeIndex(dialecte, tbl.nom(), tbl.owner(), *tbl.ListeIdx(i)));
+    }
   }
   return sql;
 }

@@ -101,8 +101,8 @@ class DbTbl {
   DbIdx* idxIdt() const { return ListeIdx(noIdxIdt_); }
   void initIdts(bool reset);
 
-  // Sets and clears info bits; a change of the bits 0x883 marks the table and
-  // its base changed.
+  // Sets and clears info bits; a change of the bits 1, 2 or 0x800, or setting
+  // 0x80, marks the table and its base changed.
   void infoChange(std::int32_t aMettre, std::int32_t aOter);
   // Applies a change to every field and marks the table when one changed.
   void infoFldsChange(std::int32_t aMettre, std::int32_t aOter);
@@ -111,7 +111,7 @@ class DbTbl {
   // receives its position). On a table of a base the column is created and
   // its "$FLDOVAN$" row written.
   void AddFld(std::string_view nom, std::int32_t typ, std::int32_t lg, int& position,
-              std::int32_t flags = 0);
+              std::int32_t flags);
   void AddFld(std::string_view nom, std::int32_t typ, std::int32_t lg, std::int32_t flags = 0);
   // Adds an index (nothing when one of that name exists). On a table of a
   // base the index is created and its "$IDXOVAN$" row written; the identifier
