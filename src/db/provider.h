@@ -22,13 +22,13 @@ namespace regen::db {
 // ADO data type codes, used for every field type of the system.
 namespace ado {
 inline constexpr std::int32_t adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4,
-                              adDouble = 5, adCurrency = 6, adDate = 7, adBSTR = 8,
-                              adBoolean = 11, adVariant = 12, adDecimal = 14, adTinyInt = 16,
-                              adUnsignedTinyInt = 17, adBigInt = 20, adGUID = 72,
-                              adBinary = 128, adChar = 129, adWChar = 130, adNumeric = 131,
-                              adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135,
-                              adVarChar = 200, adLongVarChar = 201, adVarWChar = 202,
-                              adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205;
+                              adDouble = 5, adCurrency = 6, adDate = 7, adBSTR = 8, adBoolean = 11,
+                              adVariant = 12, adDecimal = 14, adTinyInt = 16,
+                              adUnsignedTinyInt = 17, adBigInt = 20, adGUID = 72, adBinary = 128,
+                              adChar = 129, adWChar = 130, adNumeric = 131, adDBDate = 133,
+                              adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200,
+                              adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203,
+                              adVarBinary = 204, adLongVarBinary = 205;
 }  // namespace ado
 
 // One error of the provider's error list.
@@ -77,8 +77,8 @@ class Curseur {
 // Connection parameters, already taken out of the description string by
 // DataBase (the user and the password never stay in `motsCles`).
 struct ParamsConnexion {
-  std::int32_t dialecte = 0;   // dialect code of the base
-  std::string base;            // file path, catalog, data source or schema
+  std::int32_t dialecte = 0;  // dialect code of the base
+  std::string base;           // file path, catalog, data source or schema
   std::string utilisateur;
   std::string motDePasse;
   // The provider's own keywords of the description, in order, names as written.
@@ -86,7 +86,20 @@ struct ParamsConnexion {
   std::int32_t delaiConnexion = 15;  // seconds
   std::int32_t delaiCommande = 30;   // seconds, 0 = no limit
   bool creer = false;                // file bases: create when missing (tests, samples)
+  // SQLite file bases: the journal mode and the synchronous level, read from
+  // section "DATABASE" under kCleJournalSqlite and kCleSynchroneSqlite. WAL
+  // with NORMAL keeps each commit through a crash of the process; FULL also
+  // through a power cut.
+  std::string journalSqlite = "WAL";       // WAL, DELETE, TRUNCATE or PERSIST
+  std::string synchroneSqlite = "NORMAL";  // NORMAL, FULL or EXTRA
+  // The system's short date pattern (Windows form), with which the house SQL
+  // writes the date texts of CVDATE and Cdate.
+  std::string dateCourte = "dd/MM/yyyy";
 };
+
+// Keys of section "DATABASE" for the SQLite settings of ParamsConnexion.
+inline constexpr std::string_view kCleJournalSqlite = "SQLite journal_mode";
+inline constexpr std::string_view kCleSynchroneSqlite = "SQLite synchronous";
 
 class Connexion {
  public:

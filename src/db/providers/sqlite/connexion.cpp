@@ -1,0 +1,322 @@
+#include "db/providers/sqlite/connexion.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <filesystem>
+
+#include "db/providers/sqlite/curseur.h"
+#include "db/providers/sqlite/erreur.h"
+#include "platform/texte.h"
+
+namespace regen::db::sqlite {
+
+namespace {
+
+constexpr std::int32_t kConnexionFermee = 3704;
+
+// Journal modes and synchronous levels that keep every commit through a crash
+// of the process; MEMORY and OFF could leave a damaged base behind.
+constexpr std::array<std::string_view, 4> kModesJournal{"WAL", "DELETE", "TRUNCATE", "PERSIST"};
+constexpr std::array<std::string_view, 3> kNiveauxSynchrones{"NORMAL", "FULL", "EXTRA"};
+
+template <std::size_t N>
+bool parmi(std::string_view valeur, const std::array<std::string_view, N>& permis) {
+  return std::find(permis.begin(), permis.end(), valeur) != permis.end();
+}
+
+std::string nomCite(std::string_view nom) {
+  return "\"" + text::replaceAll(nom, "\"", "\"\"") + "\"";
+}
+
+std::string colonneTexte(sqlite3_stmt* instruction, int i) {
+  const auto* octets = reinterpret_cast<const char*>(sqlite3_column_text(instruction, i));
+  return octets != nullptr ? std::string(octets) : std::string();
+}
+
+bool blancOuPointVirgule(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ';';
+}
+
+}  // namespace
+
+Lien::~Lien() { sqlite3_close_v2(db); }
+
+void Finalise::operator()(sqlite3_stmt* instruction) const { sqlite3_finalize(instruction); }
+
+ConnexionSqlite::ConnexionSqlite() : erreurs_(std::make_shared<std::vector<ErreurProvider>>()) {}
+
+Lien& ConnexionSqlite::lien() {
+  if (!lien_) leve(*erreurs_, kConnexionFermee, 0, "La connexion à la base est fermée");
+  return *lien_;
+}
+
+void ConnexionSqlite::ouvre(const ParamsConnexion& p) {
+  ferme();
+  const std::string journal = text::upper(text::trim(p.journalSqlite));
+  const std::string synchrone = text::upper(text::trim(p.synchroneSqlite));
+  if (!parmi(journal, kModesJournal))
+    leve(*erreurs_, errsqlite::kArgumentInvalide, 0,
+         "Mode de journal SQLite non pris en charge : " + p.journalSqlite);
+  if (!parmi(synchrone, kNiveauxSynchrones))
+    leve(*erreurs_, errsqlite::kArgumentInvalide, 0,
+         "Niveau de synchronisation SQLite non pris en charge : " + p.synchroneSqlite);
+  if (p.base.empty()) leve(*erreurs_, errsqlite::kFichierIntrouvable, 0, "Aucune base indiquée");
+  // A relative name gets "./" so that SQLite never reads it as ":memory:" or
+  // as a "file:" URI: the name is a file name and nothing else.
+  const std::string chemin = p.base.starts_with('/') ? p.base : "./" + p.base;
+  std::error_code ec;
+  if (!p.creer && !std::filesystem::is_regular_file(chemin, ec))
+    leve(*erreurs_, errsqlite::kFichierIntrouvable, 0, "Fichier de base introuvable : " + p.base);
+
+  sqlite3* db = nullptr;
+  const int drapeaux =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (p.creer ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(chemin.c_str(), &db, drapeaux, nullptr);
+  auto nouveau = std::make_shared<Lien>(db, erreurs_);
+  verifie(db, rc, *erreurs_);
+  sqlite3_extended_result_codes(db, 1);
+  nouveau->style.dateCourte = p.dateCourte;
+  verifie(db, enregistreFonctions(db, nouveau->style), *erreurs_);
+  lien_ = std::move(nouveau);
+  try {
+    delaiCommande(p.delaiCommande);
+    executeInterne("PRAGMA journal_mode=" + journal);
+    executeInterne("PRAGMA synchronous=" + synchrone);
+  } catch (...) {
+    lien_.reset();
+    throw;
+  }
+}
+
+Instruction ConnexionSqlite::prepareInterne(std::string_view sql,
+                                            const std::vector<std::string>& parametres) {
+  sqlite3* db = lien().db;
+  sqlite3_stmt* brut = nullptr;
+  const char* reste = nullptr;
+  verifie(db, sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &brut, &reste),
+          *erreurs_);
+  Instruction instruction(brut);
+  if (!instruction) leve(*erreurs_, errsqlite::kInstructionVide, 0, "Instruction SQL vide");
+
+  // What follows the statement may only be blanks, ";" and comments: a second
+  // statement is refused before anything runs.
+  std::string_view suite(reste, static_cast<std::size_t>(sql.data() + sql.size() - reste));
+  bool seule = true;
+  while (seule && !suite.empty()) {
+    while (!suite.empty() && blancOuPointVirgule(suite.front())) suite.remove_prefix(1);
+    if (!suite.empty()) {
+      sqlite3_stmt* autre = nullptr;
+      const char* apres = nullptr;
+      const int rc =
+          sqlite3_prepare_v2(db, suite.data(), static_cast<int>(suite.size()), &autre, &apres);
+      seule = rc == SQLITE_OK && autre == nullptr;
+      sqlite3_finalize(autre);
+      suite = seule ? std::string_view() : suite;
+    }
+  }
+  if (!seule)
+    leve(*erreurs_, errsqlite::kSuiteApresInstruction, 0,
+         "Caractères trouvés après la fin de l'instruction SQL");
+
+  for (std::size_t i = 0; i < parametres.size(); ++i) {
+    verifie(db,
+            sqlite3_bind_text(instruction.get(), static_cast<int>(i + 1), parametres[i].data(),
+                              static_cast<int>(parametres[i].size()), SQLITE_TRANSIENT),
+            *erreurs_);
+  }
+  return instruction;
+}
+
+Instruction ConnexionSqlite::prepare(std::string_view sql) {
+  return prepareInterne(reecrit(sql), {});
+}
+
+void ConnexionSqlite::executeInterne(std::string_view sql) {
+  Instruction instruction = prepareInterne(sql, {});
+  int rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW) rc = sqlite3_step(instruction.get());
+  verifie(lien_->db, rc, *erreurs_);
+}
+
+std::int64_t ConnexionSqlite::execute(std::string_view sql) {
+  Instruction instruction = prepare(sql);
+  sqlite3* db = lien_->db;
+  const sqlite3_int64 avant = sqlite3_total_changes64(db);
+  int rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW) rc = sqlite3_step(instruction.get());
+  verifie(db, rc, *erreurs_);
+  // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: it
+  // only belongs to this statement when the statement changed rows.
+  return sqlite3_total_changes64(db) != avant ? sqlite3_changes64(db) : 0;
+}
+
+std::unique_ptr<Curseur> ConnexionSqlite::lit(std::string_view sql) {
+  Instruction instruction = prepare(sql);
+  return std::make_unique<CurseurSqlite>(lien_, std::move(instruction));
+}
+
+void ConnexionSqlite::debutTransaction() {
+  // IMMEDIATE takes the write lock now (waiting for it as long as the command
+  // time-out allows) rather than failing at the first write of the
+  // transaction when another connection wrote in between.
+  executeInterne("BEGIN IMMEDIATE");
+}
+
+void ConnexionSqlite::valideTransaction() { executeInterne("COMMIT"); }
+
+void ConnexionSqlite::annuleTransaction() { executeInterne("ROLLBACK"); }
+
+void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
+  // No limit is the longest wait SQLite knows (about 24 days).
+  const int millisecondes =
+      secondes <= 0 || secondes > INT_MAX / 1000 ? INT_MAX : static_cast<int>(secondes) * 1000;
+  verifie(lien().db, sqlite3_busy_timeout(lien().db, millisecondes), *erreurs_);
+}
+
+std::vector<InfoTable> ConnexionSqlite::tables() {
+  std::vector<std::string> schemas;
+  {
+    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
+    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+      std::string nom = colonneTexte(liste.get(), 0);
+      if (nom != "temp") schemas.push_back(std::move(nom));
+    }
+  }
+  // The tables of an attached base are reached by their plain names, as the
+  // linked tables of an Access base, unless a table of the base hides them.
+  std::vector<InfoTable> resultat;
+  for (std::size_t k = 0; k < schemas.size(); ++k) {
+    Instruction instruction =
+        prepareInterne("SELECT name, type FROM " + nomCite(schemas[k]) +
+                           ".sqlite_master WHERE type IN ('table', 'view')"
+                           " AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name",
+                       {});
+    while (verifie(lien_->db, sqlite3_step(instruction.get()), *erreurs_) == SQLITE_ROW) {
+      std::string nom = colonneTexte(instruction.get(), 0);
+      const bool cache = std::any_of(resultat.begin(), resultat.end(), [&](const InfoTable& t) {
+        return text::equalsNoCase(t.nom, nom);
+      });
+      const std::string type = k > 0                                          ? "LINK"
+                               : colonneTexte(instruction.get(), 1) == "view" ? "VIEW"
+                                                                              : "TABLE";
+      if (!cache) resultat.push_back(InfoTable{std::move(nom), type, ""});
+    }
+  }
+  return resultat;
+}
+
+std::string ConnexionSqlite::schemaDe(std::string_view table, std::string& nomExact) {
+  std::vector<std::string> schemas;
+  {
+    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
+    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW)
+      schemas.push_back(colonneTexte(liste.get(), 0));
+  }
+  std::string trouve;
+  for (std::size_t k = 0; k < schemas.size() && trouve.empty(); ++k) {
+    Instruction instruction =
+        prepareInterne("SELECT name FROM " + nomCite(schemas[k]) +
+                           ".sqlite_master WHERE type IN ('table', 'view') AND name = ?1 "
+                           "COLLATE NOCASE",
+                       {std::string(table)});
+    if (verifie(lien_->db, sqlite3_step(instruction.get()), *erreurs_) == SQLITE_ROW) {
+      nomExact = colonneTexte(instruction.get(), 0);
+      trouve = schemas[k];
+    }
+  }
+  if (trouve.empty())
+    leve(*erreurs_, errsqlite::kTableIntrouvable, 0,
+         "Table ou requête introuvable : " + std::string(table));
+  return trouve;
+}
+
+std::vector<InfoChamp> ConnexionSqlite::colonnes(std::string_view table) {
+  std::string nom;
+  const std::string schema = schemaDe(table, nom);
+  bool autoIncrement = false;
+  {
+    Instruction source = prepareInterne(
+        "SELECT sql FROM " + nomCite(schema) + ".sqlite_master WHERE name = ?1", {nom});
+    if (verifie(lien_->db, sqlite3_step(source.get()), *erreurs_) == SQLITE_ROW)
+      autoIncrement =
+          text::findNoCase(colonneTexte(source.get(), 0), "AUTOINCREMENT") != std::string::npos;
+  }
+  std::vector<InfoChamp> champs;
+  std::vector<std::size_t> cles;
+  bool cleEntiere = false;
+  Instruction instruction = prepareInterne(
+      "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?1, ?2) ORDER BY cid",
+      {nom, schema});
+  while (verifie(lien_->db, sqlite3_step(instruction.get()), *erreurs_) == SQLITE_ROW) {
+    // Hidden columns of virtual tables are not fields.
+    if (sqlite3_column_int(instruction.get(), 4) != 1) {
+      const std::string type = colonneTexte(instruction.get(), 1);
+      champs.push_back(champDeclare(colonneTexte(instruction.get(), 0), type));
+      champs.back().nullable = sqlite3_column_int(instruction.get(), 2) == 0;
+      if (sqlite3_column_int(instruction.get(), 3) > 0) {
+        cles.push_back(champs.size() - 1);
+        cleEntiere = text::upper(text::trim(type)) == "INTEGER";
+      }
+    }
+  }
+  // A single INTEGER PRIMARY KEY is the row's own number: never null, and a
+  // counter when declared AUTOINCREMENT.
+  if (cles.size() == 1 && cleEntiere) {
+    champs[cles[0]].nullable = false;
+    champs[cles[0]].autoIncrement = champs[cles[0]].autoIncrement || autoIncrement;
+  }
+  return champs;
+}
+
+std::vector<InfoIndex> ConnexionSqlite::index(std::string_view table) {
+  std::string nom;
+  const std::string schema = schemaDe(table, nom);
+  std::vector<InfoIndex> resultat;
+  bool primaireListe = false;
+  {
+    Instruction liste = prepareInterne(
+        "SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2) ORDER BY seq",
+        {nom, schema});
+    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+      InfoIndex idx;
+      idx.nom = colonneTexte(liste.get(), 0);
+      idx.table = nom;
+      idx.unique = sqlite3_column_int(liste.get(), 1) != 0;
+      idx.primaire = colonneTexte(liste.get(), 2) == "pk";
+      resultat.push_back(std::move(idx));
+    }
+  }
+  for (InfoIndex& idx : resultat) {
+    Instruction info = prepareInterne("SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
+                                      {idx.nom, schema});
+    while (verifie(lien_->db, sqlite3_step(info.get()), *erreurs_) == SQLITE_ROW) {
+      // An expression of an index on expressions has no field name.
+      if (sqlite3_column_type(info.get(), 0) != SQLITE_NULL)
+        idx.champs.push_back(colonneTexte(info.get(), 0));
+    }
+    if (idx.primaire) {
+      // The primary index reads as in an Access base, whatever SQLite called it.
+      idx.nom = "PrimaryKey";
+      primaireListe = true;
+    }
+  }
+  if (!primaireListe) {
+    // A table keyed by an INTEGER PRIMARY KEY (the row's own number) has no
+    // index of its own for the key.
+    InfoIndex cle{"PrimaryKey", nom, true, true, {}};
+    Instruction colonnes = prepareInterne(
+        "SELECT name FROM pragma_table_xinfo(?1, ?2) WHERE pk > 0 ORDER BY pk", {nom, schema});
+    while (verifie(lien_->db, sqlite3_step(colonnes.get()), *erreurs_) == SQLITE_ROW)
+      cle.champs.push_back(colonneTexte(colonnes.get(), 0));
+    if (!cle.champs.empty()) resultat.push_back(std::move(cle));
+  }
+  std::stable_sort(resultat.begin(), resultat.end(), [](const InfoIndex& a, const InfoIndex& b) {
+    return a.primaire != b.primaire ? a.primaire : text::compareNoCase(a.nom, b.nom) < 0;
+  });
+  return resultat;
+}
+
+}  // namespace regen::db::sqlite

@@ -1,0 +1,42 @@
+// Reading of a statement's rows by the SQLite provider: one row at a time with
+// sqlite3_step, the values typed from the columns' declared types. Also the
+// ADO type of a declared column type, shared with the catalog.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/provider.h"
+#include "db/providers/sqlite/lien.h"
+
+namespace regen::db::sqlite {
+
+// The field of a column named `nom` declared with the type `typeDeclare`
+// ("TEXT(50)", "COUNTER", "DECIMAL(10,2)"...). A column without declared type
+// reads as adVariant.
+InfoChamp champDeclare(std::string nom, std::string_view typeDeclare);
+
+class CurseurSqlite final : public Curseur {
+ public:
+  CurseurSqlite(std::shared_ptr<Lien> lien, Instruction instruction);
+
+  const std::vector<InfoChamp>& champs() const override { return champs_; }
+  bool suivant() override;
+  const Valeur& valeur(std::size_t colonne) const override;
+
+ private:
+  void litLigne();
+
+  std::shared_ptr<Lien> lien_;
+  Instruction instruction_;
+  std::vector<InfoChamp> champs_;
+  // Columns without declared type: each value is typed by its storage class,
+  // and the field takes the type of the first non-null one.
+  std::vector<bool> typeLibre_;
+  std::vector<Valeur> ligne_;
+  bool fini_ = false;
+};
+
+}  // namespace regen::db::sqlite

@@ -1,0 +1,110 @@
+#include "db/providers/sqlite/erreur.h"
+
+#include <sqlite3.h>
+
+#include "main/run_error.h"
+
+namespace regen::db::sqlite {
+
+namespace {
+
+bool contient(std::string_view message, std::string_view quoi) {
+  return message.find(quoi) != std::string_view::npos;
+}
+
+// SQLite reports most faults of a statement as SQLITE_ERROR; its messages
+// (stable from one version to the next) tell the usual ones apart.
+std::int32_t numeroErreurSql(std::string_view message) {
+  std::int32_t numero = errsqlite::kEchecProvider;
+  if (contient(message, "no such table")) {
+    numero = errsqlite::kTableIntrouvable;
+  } else if (contient(message, "no such column")) {
+    numero = 3061;  // too few parameters: the engine's word for an unknown name
+  } else if (contient(message, "no such function")) {
+    numero = 3085;
+  } else if (contient(message, "syntax error") || contient(message, "incomplete input") ||
+             contient(message, "unrecognized token")) {
+    numero = 3075;
+  } else if (message.starts_with("table ") && contient(message, "already exists")) {
+    numero = 3010;
+  } else if (message.starts_with("index ") && contient(message, "already exists")) {
+    numero = 3284;
+  }
+  return numero;
+}
+
+}  // namespace
+
+std::int32_t numeroErreur(int codeEtendu, std::string_view message) {
+  std::int32_t numero = errsqlite::kEchecProvider;
+  switch (codeEtendu) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      numero = errnum::kDoublon;
+      break;
+    case SQLITE_CONSTRAINT_NOTNULL:
+      numero = 3314;
+      break;
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      numero = 3201;
+      break;
+    default:
+      switch (codeEtendu & 0xff) {
+        case SQLITE_CONSTRAINT:
+          numero = 3317;
+          break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+          numero = 3260;
+          break;
+        case SQLITE_READONLY:
+          numero = 3027;
+          break;
+        case SQLITE_CANTOPEN:
+          numero = 3051;
+          break;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+          numero = 3343;
+          break;
+        case SQLITE_FULL:
+          numero = 3026;
+          break;
+        case SQLITE_IOERR:
+          numero = 3043;
+          break;
+        case SQLITE_NOMEM:
+          numero = 7;
+          break;
+        case SQLITE_MISMATCH:
+          numero = errsqlite::kTypeIncompatible;
+          break;
+        case SQLITE_TOOBIG:
+          numero = 3163;
+          break;
+        case SQLITE_ERROR:
+          numero = numeroErreurSql(message);
+          break;
+        default:
+          break;
+      }
+  }
+  return numero;
+}
+
+void leve(std::vector<ErreurProvider>& erreurs, std::int32_t numero, int natif,
+          std::string description) {
+  erreurs.clear();
+  erreurs.push_back(ErreurProvider{numero, natif, "", kSource, description});
+  raiseError(numero, std::move(description), kSource);
+}
+
+int verifie(sqlite3* db, int rc, std::vector<ErreurProvider>& erreurs) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    leve(erreurs, numeroErreur(rc, message), rc, message);
+  }
+  return rc;
+}
+
+}  // namespace regen::db::sqlite

@@ -1,0 +1,1326 @@
+#include "db/providers/sqlite/house_sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "db/valeur.h"
+#include "main/run_error.h"
+#include "platform/texte.h"
+
+namespace regen::db::sqlite {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Rewriting of the statement's text.
+
+enum class Sorte { kBlanc, kTexte, kNom, kMot, kNombre, kSymbole };
+
+struct Jeton {
+  Sorte sorte;
+  std::string texte;
+};
+
+bool estChiffre(char c) { return c >= '0' && c <= '9'; }
+
+bool estLettre(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool estBlanc(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string enMajuscules(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return r;
+}
+
+std::string litteral(std::string_view contenu) {
+  return "'" + text::replaceAll(contenu, "'", "''") + "'";
+}
+
+// The end (one past the closing quote) of a quoted run starting at `debut`;
+// a doubled quote stands for itself. An unclosed run ends with the text.
+std::size_t finCitation(std::string_view sql, std::size_t debut, char quote) {
+  std::size_t i = debut + 1;
+  bool fini = false;
+  while (!fini && i < sql.size()) {
+    if (sql[i] == quote && i + 1 < sql.size() && sql[i + 1] == quote) {
+      i += 2;
+    } else {
+      fini = sql[i] == quote;
+      ++i;
+    }
+  }
+  return i;
+}
+
+std::optional<Date> dateDiese(std::string_view contenu);
+
+std::vector<Jeton> decoupe(std::string_view sql) {
+  std::vector<Jeton> jetons;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    const char d = i + 1 < sql.size() ? sql[i + 1] : '\0';
+    std::size_t fin = i + 1;
+    Sorte sorte = Sorte::kSymbole;
+    std::string texte;
+    if (estBlanc(c)) {
+      while (fin < sql.size() && estBlanc(sql[fin])) ++fin;
+      sorte = Sorte::kBlanc;
+    } else if (c == '-' && d == '-') {
+      fin = std::min(sql.find('\n', i), sql.size());
+      sorte = Sorte::kBlanc;
+    } else if (c == '/' && d == '*') {
+      const std::size_t etoile = sql.find("*/", i + 2);
+      fin = etoile == std::string_view::npos ? sql.size() : etoile + 2;
+      sorte = Sorte::kBlanc;
+    } else if (c == '\'') {
+      fin = finCitation(sql, i, '\'');
+      sorte = Sorte::kTexte;
+    } else if (c == '"') {
+      // A text between double quotes, as the Access engine reads it.
+      fin = finCitation(sql, i, '"');
+      const std::size_t longueur = fin - i - (fin - i >= 2 && sql[fin - 1] == '"' ? 2 : 1);
+      texte = litteral(text::replaceAll(sql.substr(i + 1, longueur), "\"\"", "\""));
+      sorte = Sorte::kTexte;
+    } else if (c == '[') {
+      fin = std::min(sql.find(']', i), sql.size() - 1) + 1;
+      sorte = Sorte::kNom;
+    } else if (c == '`') {
+      fin = finCitation(sql, i, '`');
+      sorte = Sorte::kNom;
+    } else if (estChiffre(c) || (c == '.' && estChiffre(d))) {
+      while (fin < sql.size() && (estChiffre(sql[fin]) || estLettre(sql[fin]) || sql[fin] == '.' ||
+                                  ((sql[fin] == '+' || sql[fin] == '-') &&
+                                   (sql[fin - 1] == 'e' || sql[fin - 1] == 'E'))))
+        ++fin;
+      sorte = Sorte::kNombre;
+    } else if (estLettre(c)) {
+      while (fin < sql.size() && (estLettre(sql[fin]) || estChiffre(sql[fin]) || sql[fin] == '$'))
+        ++fin;
+      sorte = Sorte::kMot;
+    } else if (c == '#') {
+      const std::size_t ferme = sql.find_first_of("#'\"\n", i + 1);
+      const auto date = ferme != std::string_view::npos && sql[ferme] == '#'
+                            ? dateDiese(sql.substr(i + 1, ferme - i - 1))
+                            : std::nullopt;
+      if (date) {
+        texte = litteral(texteIso(*date));
+        fin = ferme + 1;
+        sorte = Sorte::kTexte;
+      }
+    } else {
+      static constexpr std::array<std::string_view, 8> kDoubles{
+          "<=", ">=", "<>", "!=", "==", "||", "<<", ">>"};
+      const std::string_view deux = sql.substr(i, 2);
+      if (std::find(kDoubles.begin(), kDoubles.end(), deux) != kDoubles.end()) fin = i + 2;
+    }
+    jetons.push_back(Jeton{sorte, texte.empty() ? std::string(sql.substr(i, fin - i)) : texte});
+    i = fin;
+  }
+  return jetons;
+}
+
+bool estMot(const Jeton& j, std::string_view mot) {
+  return j.sorte == Sorte::kMot && enMajuscules(j.texte) == mot;
+}
+
+bool estSymbole(const Jeton& j, std::string_view symbole) {
+  return j.sorte == Sorte::kSymbole && j.texte == symbole;
+}
+
+// Index of the next (previous) token that is not blank, or npos.
+std::size_t suivant(const std::vector<Jeton>& t, std::size_t i) {
+  std::size_t k = i + 1;
+  while (k < t.size() && t[k].sorte == Sorte::kBlanc) ++k;
+  return k < t.size() ? k : std::string::npos;
+}
+
+std::size_t precedent(const std::vector<Jeton>& t, std::size_t i) {
+  std::size_t k = i;
+  bool trouve = false;
+  while (!trouve && k > 0) {
+    --k;
+    trouve = t[k].sorte != Sorte::kBlanc;
+  }
+  return trouve ? k : std::string::npos;
+}
+
+bool suiviDe(const std::vector<Jeton>& t, std::size_t i, std::string_view symbole) {
+  const std::size_t k = suivant(t, i);
+  return k != std::string::npos && estSymbole(t[k], symbole);
+}
+
+// An Access pattern ("*", "?") of a LIKE in SQLite's form ("%", "_"). A
+// pattern that already holds "%" is taken as written in SQLite's form.
+std::string motifLike(std::string_view litteralAccess) {
+  std::string contenu = text::replaceAll(
+      litteralAccess.substr(1, litteralAccess.size() >= 2 ? litteralAccess.size() - 2 : 0), "''",
+      "'");
+  std::string resultat(litteralAccess);
+  const bool access =
+      contenu.find_first_of("*?") != std::string::npos && contenu.find('%') == std::string::npos;
+  if (access) {
+    std::string motif;
+    bool echappe = false;
+    for (const char c : contenu) {
+      if (c == '*') {
+        motif += '%';
+      } else if (c == '?') {
+        motif += '_';
+      } else if (c == '_' || c == '\\') {
+        motif += '\\';
+        motif += c;
+        echappe = true;
+      } else {
+        motif += c;
+      }
+    }
+    resultat = litteral(motif) + (echappe ? " ESCAPE '\\'" : "");
+  }
+  return resultat;
+}
+
+// Leaves a token out, with the blanks that follow it.
+void retire(std::vector<Jeton>& t, std::size_t i) {
+  t[i] = Jeton{Sorte::kBlanc, ""};
+  if (i + 1 < t.size() && t[i + 1].sorte == Sorte::kBlanc) t[i + 1].texte.clear();
+}
+
+// Word by word substitutions: True/False, the functions whose names SQLite
+// keeps for its own syntax, "= ANY (", Access LIKE patterns, "DELETE *".
+void substitue(std::vector<Jeton>& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].sorte != Sorte::kMot) continue;
+    const std::string mot = enMajuscules(t[i].texte);
+    const std::size_t avant = precedent(t, i);
+    const bool qualifie = avant != std::string::npos && estSymbole(t[avant], ".");
+    if ((mot == "TRUE" || mot == "FALSE") && !qualifie && !suiviDe(t, i, "(")) {
+      t[i] = Jeton{Sorte::kNombre, mot == "TRUE" ? "-1" : "0"};
+    } else if ((mot == "ISNULL" || mot == "LEFT" || mot == "RIGHT") && !qualifie &&
+               suiviDe(t, i, "(")) {
+      t[i].texte = "ACCESS_" + mot;
+    } else if ((mot == "ANY" || mot == "SOME") && avant != std::string::npos &&
+               estSymbole(t[avant], "=") && suiviDe(t, i, "(")) {
+      t[avant] = Jeton{Sorte::kMot, "IN"};
+      retire(t, i);
+    } else if (mot == "LIKE") {
+      const std::size_t motif = suivant(t, i);
+      if (motif != std::string::npos && t[motif].sorte == Sorte::kTexte)
+        t[motif].texte = motifLike(t[motif].texte);
+    }
+  }
+  const std::size_t premier = suivant(t, std::string::npos);
+  if (premier != std::string::npos && estMot(t[premier], "DELETE")) {
+    std::size_t k = suivant(t, premier);
+    std::size_t from = k;
+    while (from != std::string::npos && !estMot(t[from], "FROM")) from = suivant(t, from);
+    while (from != std::string::npos && k != from) {
+      retire(t, k);
+      k = suivant(t, k);
+    }
+  }
+}
+
+// An element of one level of parentheses: a token, or a group "(" ... ")".
+struct Element {
+  std::size_t debut, fin;  // tokens [debut, fin)
+  bool groupe;
+  bool omis = false;  // TOP n, moved to a LIMIT
+};
+
+bool bornePourConcat(const Jeton& j) {
+  static constexpr std::array<std::string_view, 10> kSymboles{",",  ";",  "=",  "<",  ">",
+                                                              "<=", ">=", "<>", "!=", "=="};
+  static constexpr std::array<std::string_view, 44> kMots{
+      "SELECT",  "DISTINCT", "DISTINCTROW", "ALL",      "FROM",  "WHERE", "AND",   "OR",
+      "XOR",     "EQV",      "IMP",         "NOT",      "AS",    "ON",    "BY",    "HAVING",
+      "WHEN",    "THEN",     "ELSE",        "END",      "CASE",  "LIKE",  "IS",    "IN",
+      "BETWEEN", "SET",      "VALUES",      "INTO",     "UNION", "JOIN",  "INNER", "LEFT",
+      "RIGHT",   "OUTER",    "ORDER",       "GROUP",    "ASC",   "DESC",  "LIMIT", "ESCAPE",
+      "EXISTS",  "TOP",      "EXCEPT",      "INTERSECT"};
+  bool borne = false;
+  if (j.sorte == Sorte::kSymbole) {
+    borne = std::find(kSymboles.begin(), kSymboles.end(), j.texte) != kSymboles.end();
+  } else if (j.sorte == Sorte::kMot) {
+    borne = std::find(kMots.begin(), kMots.end(), enMajuscules(j.texte)) != kMots.end();
+  }
+  return borne;
+}
+
+class Emetteur {
+ public:
+  explicit Emetteur(const std::vector<Jeton>& t) : t_(t) {}
+
+  std::string niveau(std::size_t debut, std::size_t fin) const {
+    std::vector<Element> elements = decoupeNiveau(debut, fin);
+    const std::string limite = retireTop(elements);
+    std::string sortie;
+    std::size_t i = 0;
+    while (i < elements.size()) {
+      // A run of elements between two bounds is one operand of the
+      // comparisons and keywords around it: a concatenation when it holds "&".
+      std::size_t fin = i;
+      bool concat = false;
+      while (fin < elements.size() && !estBorne(elements[fin])) {
+        concat = concat || estEt(elements[fin]);
+        ++fin;
+      }
+      if (fin == i) {
+        sortie += element(elements[i]);
+        ++fin;
+      } else if (concat) {
+        sortie += concatene(elements, i, fin);
+      } else {
+        for (std::size_t k = i; k < fin; ++k) sortie += element(elements[k]);
+      }
+      i = fin;
+    }
+    if (!limite.empty()) {
+      // The LIMIT goes before the blanks and the ";" that end the level.
+      std::size_t coupe = sortie.size();
+      while (coupe > 0 && (estBlanc(sortie[coupe - 1]) || sortie[coupe - 1] == ';')) --coupe;
+      sortie.insert(coupe, " LIMIT " + limite);
+    }
+    return sortie;
+  }
+
+ private:
+  std::vector<Element> decoupeNiveau(std::size_t debut, std::size_t fin) const {
+    std::vector<Element> elements;
+    std::size_t i = debut;
+    while (i < fin) {
+      std::size_t j = i + 1;
+      const bool groupe = estSymbole(t_[i], "(");
+      if (groupe) {
+        int profondeur = 1;
+        while (j < fin && profondeur > 0) {
+          profondeur += estSymbole(t_[j], "(") ? 1 : estSymbole(t_[j], ")") ? -1 : 0;
+          ++j;
+        }
+      }
+      elements.push_back(Element{i, j, groupe});
+      i = j;
+    }
+    return elements;
+  }
+
+  // "SELECT [DISTINCT] TOP n" of this level: the TOP n is left out and n is
+  // answered, to be written as the level's LIMIT.
+  std::string retireTop(std::vector<Element>& elements) const {
+    std::string limite;
+    std::size_t select = 0;
+    while (select < elements.size() && !estMot(t_[elements[select].debut], "SELECT")) ++select;
+    std::size_t k = significatif(elements, select + 1);
+    if (k < elements.size() &&
+        (estMot(t_[elements[k].debut], "DISTINCT") || estMot(t_[elements[k].debut], "ALL")))
+      k = significatif(elements, k + 1);
+    const std::size_t n = significatif(elements, k + 1);
+    if (n < elements.size() && estMot(t_[elements[k].debut], "TOP") &&
+        t_[elements[n].debut].sorte == Sorte::kNombre) {
+      limite = t_[elements[n].debut].texte;
+      const std::size_t fin =
+          n + 1 < elements.size() && estBlancElement(elements[n + 1]) ? n + 1 : n;
+      for (std::size_t e = k; e <= fin; ++e) elements[e].omis = true;
+    }
+    return limite;
+  }
+
+  std::size_t significatif(const std::vector<Element>& elements, std::size_t depuis) const {
+    std::size_t k = depuis;
+    while (k < elements.size() && !elements[k].groupe &&
+           t_[elements[k].debut].sorte == Sorte::kBlanc)
+      ++k;
+    return k;
+  }
+
+  bool estEt(const Element& e) const { return !e.groupe && estSymbole(t_[e.debut], "&"); }
+
+  bool estBorne(const Element& e) const {
+    return !e.groupe && (e.omis || bornePourConcat(t_[e.debut]));
+  }
+
+  bool estBlancElement(const Element& e) const {
+    return !e.groupe && t_[e.debut].sorte == Sorte::kBlanc;
+  }
+
+  std::string element(const Element& e) const {
+    std::string sortie;
+    if (e.omis) {
+      sortie = "";
+    } else if (e.groupe) {
+      const bool ferme = e.fin - e.debut >= 2 && estSymbole(t_[e.fin - 1], ")");
+      sortie = "(" + niveau(e.debut + 1, ferme ? e.fin - 1 : e.fin) + (ferme ? ")" : "");
+    } else {
+      sortie = t_[e.debut].texte;
+    }
+    return sortie;
+  }
+
+  // The Access concatenation "a & b & c" becomes ACCESS_CONCAT(a, b, c): the
+  // operator binds less tightly than arithmetic, and a null operand counts
+  // as an empty text, neither of which holds for SQLite's "||". The blanks
+  // around the run stay outside the call.
+  std::string concatene(const std::vector<Element>& elements, std::size_t debut,
+                        std::size_t fin) const {
+    std::string avant, apres;
+    while (debut < fin && estBlancElement(elements[debut])) avant += element(elements[debut++]);
+    while (fin > debut && estBlancElement(elements[fin - 1]))
+      apres = element(elements[--fin]) + apres;
+    std::string appel = "ACCESS_CONCAT(";
+    std::string operande;
+    for (std::size_t k = debut; k < fin; ++k) {
+      if (estEt(elements[k])) {
+        appel += text::trim(operande) + ", ";
+        operande.clear();
+      } else {
+        operande += element(elements[k]);
+      }
+    }
+    return avant + appel + text::trim(operande) + ")" + apres;
+  }
+
+  const std::vector<Jeton>& t_;
+};
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Dates of the house SQL.
+
+enum class Ordre { kJourMoisAn, kMoisJourAn };
+
+// Two-digit years as the Access engine reads them: 00 to 29 in this century.
+int anneeComplete(int annee, std::size_t chiffres) {
+  int complete = annee;
+  if (chiffres <= 2) complete = annee < 30 ? 2000 + annee : 1900 + annee;
+  return complete;
+}
+
+struct Nombres {
+  std::vector<int> valeurs;
+  std::vector<std::size_t> chiffres;
+};
+
+// The groups of digits of `texte` separated by one of `separateurs`; nothing
+// when another character appears.
+std::optional<Nombres> groupes(std::string_view texte, std::string_view separateurs) {
+  Nombres n;
+  bool valide = !texte.empty();
+  std::size_t i = 0;
+  while (valide && i <= texte.size()) {
+    std::size_t j = i;
+    int valeur = 0;
+    while (j < texte.size() && estChiffre(texte[j]) && j - i < 6)
+      valeur = valeur * 10 + (texte[j++] - '0');
+    valide = j > i && (j == texte.size() || separateurs.find(texte[j]) != std::string_view::npos);
+    n.valeurs.push_back(valeur);
+    n.chiffres.push_back(j - i);
+    i = j + 1;
+  }
+  return valide ? std::optional<Nombres>(n) : std::nullopt;
+}
+
+// "h:mm", "h:mm:ss", with " AM" or " PM"; seconds of the day.
+std::optional<int> heureDe(std::string_view texte) {
+  std::string t = text::upper(text::trim(texte));
+  int decalage = 0;
+  bool douze = false;
+  if (t.ends_with("AM") || t.ends_with("PM")) {
+    douze = true;
+    decalage = t.ends_with("PM") ? 12 : 0;
+    t = text::trim(t.substr(0, t.size() - 2));
+  }
+  const auto n = groupes(t, ":");
+  std::optional<int> secondes;
+  if (n && (n->valeurs.size() == 2 || n->valeurs.size() == 3)) {
+    int h = n->valeurs[0];
+    const int mi = n->valeurs[1];
+    const int s = n->valeurs.size() == 3 ? n->valeurs[2] : 0;
+    if (douze && h >= 1 && h <= 12) h = h % 12 + decalage;
+    if ((!douze || n->valeurs[0] <= 12) && h < 24 && mi < 60 && s < 60)
+      secondes = h * 3600 + mi * 60 + s;
+  }
+  return secondes;
+}
+
+// A date text: year first ("2024-01-31") or in the given order of day and
+// month, "/", "-" or "." between the parts, an optional time after a blank;
+// a time alone is a time of the zero day.
+std::optional<Date> lisDate(std::string_view texte, Ordre ordre) {
+  const std::string t = text::trim(texte);
+  const std::size_t blanc = t.find(' ');
+  const std::string partieDate = t.substr(0, blanc);
+  const std::string partieHeure = blanc == std::string::npos ? "" : t.substr(blanc + 1);
+  std::optional<Date> resultat;
+  if (partieDate.find(':') != std::string::npos) {
+    const auto h = heureDe(t);
+    if (h) resultat = dateDe(1899, 12, 30, 0, 0, *h);
+  } else {
+    const auto n = groupes(partieDate, "/-.");
+    const auto h = partieHeure.empty() ? std::optional<int>(0) : heureDe(partieHeure);
+    if (n && n->valeurs.size() == 3 && h) {
+      int an = 0, mois = 0, jour = 0;
+      if (n->chiffres[0] == 4) {
+        an = n->valeurs[0];
+        mois = n->valeurs[1];
+        jour = n->valeurs[2];
+      } else {
+        an = anneeComplete(n->valeurs[2], n->chiffres[2]);
+        jour = n->valeurs[ordre == Ordre::kJourMoisAn ? 0 : 1];
+        mois = n->valeurs[ordre == Ordre::kJourMoisAn ? 1 : 0];
+      }
+      const std::chrono::year_month_day ymd{std::chrono::year{an},
+                                            std::chrono::month{static_cast<unsigned>(mois)},
+                                            std::chrono::day{static_cast<unsigned>(jour)}};
+      if (ymd.ok() && an >= 100 && an <= 9999) resultat = dateDe(an, mois, jour, 0, 0, *h);
+    }
+  }
+  return resultat;
+}
+
+// The date of a "#...#" literal: the Access engine reads it month first.
+std::optional<Date> dateDiese(std::string_view contenu) {
+  return lisDate(contenu, Ordre::kMoisJourAn);
+}
+
+Ordre ordreDe(std::string_view dateCourte) {
+  const std::size_t jour = text::findNoCase(dateCourte, "d");
+  const std::size_t mois = text::findNoCase(dateCourte, "m");
+  return mois < jour ? Ordre::kMoisJourAn : Ordre::kJourMoisAn;
+}
+
+// A moment as days since 1970-01-01 and seconds of the day, for the
+// arithmetic of DATEADD and DATEDIFF.
+struct Moment {
+  std::int64_t jour;
+  std::int64_t seconde;
+};
+
+Moment momentDe(Date d) {
+  const PartiesDate p = partiesDe(d);
+  const std::chrono::sys_days jours{std::chrono::year{p.annee} /
+                                    std::chrono::month{static_cast<unsigned>(p.mois)} /
+                                    std::chrono::day{static_cast<unsigned>(p.jour)}};
+  return Moment{jours.time_since_epoch().count(), p.heure * 3600 + p.minute * 60 + p.seconde};
+}
+
+std::int64_t divBas(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+Date dateDeMoment(Moment m) {
+  const std::int64_t jour = m.jour + divBas(m.seconde, 86400);
+  const std::int64_t seconde = m.seconde - divBas(m.seconde, 86400) * 86400;
+  if (jour < -800000 || jour > 3000000) raiseError(5, "Date hors limites");
+  const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{jour}}};
+  return dateDe(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day())),
+                static_cast<int>(seconde / 3600), static_cast<int>(seconde / 60 % 60),
+                static_cast<int>(seconde % 60));
+}
+
+int dernierJour(int annee, int mois) {
+  const std::chrono::year_month_day_last fin{
+      std::chrono::year{annee},
+      std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(mois)}}};
+  return static_cast<int>(static_cast<unsigned>(fin.day()));
+}
+
+// ---------------------------------------------------------------------------
+// The user functions.
+
+[[noreturn]] void incompatible(std::string_view quoi) {
+  raiseError(13, "Type incompatible : " + std::string(quoi));
+}
+
+[[noreturn]] void argumentIncorrect(std::string_view quoi) {
+  raiseError(5, "Argument ou appel de procédure incorrect : " + std::string(quoi));
+}
+
+class Appel {
+ public:
+  Appel(sqlite3_context* ctx, int n, sqlite3_value** v)
+      : ctx_(ctx), n_(n), v_(v), style_(*static_cast<const StyleMaison*>(sqlite3_user_data(ctx))) {}
+
+  int nombre() const { return n_; }
+  bool estNull(int i) const { return sqlite3_value_type(v_[i]) == SQLITE_NULL; }
+  bool unNull() const {
+    bool null = false;
+    for (int i = 0; i < n_; ++i) null = null || estNull(i);
+    return null;
+  }
+  int stockage(int i) const { return sqlite3_value_type(v_[i]); }
+  sqlite3_value* brut(int i) const { return v_[i]; }
+
+  std::string texte(int i) const {
+    std::string t;
+    switch (stockage(i)) {
+      case SQLITE_INTEGER:
+        t = std::to_string(sqlite3_value_int64(v_[i]));
+        break;
+      case SQLITE_FLOAT:
+        t = text::formatNumber(sqlite3_value_double(v_[i]));
+        break;
+      case SQLITE_NULL:
+        break;
+      default: {
+        const auto* octets = static_cast<const char*>(sqlite3_value_blob(v_[i]));
+        t.assign(octets != nullptr ? octets : "",
+                 static_cast<std::size_t>(sqlite3_value_bytes(v_[i])));
+      }
+    }
+    return t;
+  }
+
+  std::optional<double> nombreSiPossible(int i) const {
+    std::optional<double> n;
+    if (stockage(i) == SQLITE_INTEGER || stockage(i) == SQLITE_FLOAT) {
+      n = sqlite3_value_double(v_[i]);
+    } else if (stockage(i) == SQLITE_TEXT) {
+      const std::string t = texte(i);
+      n = text::parseNumber(t);
+      if (!n) n = text::parseNumber(t, ',');
+    }
+    return n;
+  }
+
+  double nombre(int i) const {
+    const auto n = nombreSiPossible(i);
+    if (!n) incompatible("nombre attendu");
+    return *n;
+  }
+
+  std::int64_t entier(int i) const {
+    const double n = nombre(i);
+    if (!(std::fabs(n) < 9.2e18)) argumentIncorrect("nombre hors limites");
+    return stockage(i) == SQLITE_INTEGER ? sqlite3_value_int64(v_[i])
+                                         : static_cast<std::int64_t>(std::nearbyint(n));
+  }
+
+  std::optional<Date> dateSiPossible(int i) const {
+    std::optional<Date> d;
+    if (stockage(i) == SQLITE_INTEGER || stockage(i) == SQLITE_FLOAT) {
+      d = Date{sqlite3_value_double(v_[i])};
+    } else if (stockage(i) == SQLITE_TEXT) {
+      const std::string t = texte(i);
+      d = dateIso(t);
+      if (!d) d = lisDate(t, ordreDe(style_.dateCourte));
+      if (!d) {
+        const auto n = text::parseNumber(t);
+        if (n) d = Date{*n};
+      }
+    }
+    return d;
+  }
+
+  Date date(int i) const {
+    const auto d = dateSiPossible(i);
+    if (!d) incompatible("date attendue");
+    return *d;
+  }
+
+  const StyleMaison& style() const { return style_; }
+
+  void resultat(std::string_view t) const {
+    sqlite3_result_text(ctx_, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  }
+  void resultat(Date d) const { resultat(texteIso(d)); }
+  void resultatEntier(std::int64_t n) const { sqlite3_result_int64(ctx_, n); }
+  void resultatReel(double n) const { sqlite3_result_double(ctx_, n); }
+  void resultatNull() const { sqlite3_result_null(ctx_); }
+  void resultatValeur(int i) const { sqlite3_result_value(ctx_, v_[i]); }
+
+ private:
+  sqlite3_context* ctx_;
+  int n_;
+  sqlite3_value** v_;
+  const StyleMaison& style_;
+};
+
+using Corps = void (*)(const Appel&);
+
+// Errors must not cross SQLite's C frames: a raised error becomes the
+// function's error, with SQLITE_MISMATCH as its code.
+template <Corps F>
+void rappel(sqlite3_context* ctx, int n, sqlite3_value** v) {
+  try {
+    F(Appel(ctx, n, v));
+  } catch (const RunError& e) {
+    sqlite3_result_error(ctx, e.description().c_str(), -1);
+    sqlite3_result_error_code(ctx, SQLITE_MISMATCH);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+// Access rounds halves to the even neighbour (Round, CLng).
+double arrondiPair(double v, int chiffres) {
+  const double echelle = std::pow(10.0, chiffres);
+  return chiffres == 0 ? std::nearbyint(v) : std::nearbyint(v * echelle) / echelle;
+}
+
+void fnNow(const Appel& a) { a.resultat(maintenant()); }
+
+void fnDateDuJour(const Appel& a) { a.resultat(Date{std::floor(maintenant().jours)}); }
+
+// DATE(year, month, day) as DateSerial: months and days beyond their range
+// carry over; (0, 0, 0) is the zero date.
+void fnDateSerie(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    const std::int64_t an = a.entier(0), mois = a.entier(1), jour = a.entier(2);
+    if (an == 0 && mois == 0 && jour == 0) {
+      a.resultat(Date{0});
+    } else {
+      if (std::llabs(an) > 100000 || std::llabs(mois) > 1200000 || std::llabs(jour) > 40000000)
+        argumentIncorrect("DATE");
+      const std::int64_t anPlein =
+          an >= 0 && an < 100 ? anneeComplete(static_cast<int>(an), 2) : an;
+      const std::int64_t moisTotal = anPlein * 12 + mois - 1;
+      const int anFinal = static_cast<int>(divBas(moisTotal, 12));
+      const int moisFinal = static_cast<int>(moisTotal - divBas(moisTotal, 12) * 12 + 1);
+      const Moment premier = momentDe(dateDe(anFinal, moisFinal, 1));
+      a.resultat(dateDeMoment(Moment{premier.jour + jour - 1, 0}));
+    }
+  }
+}
+
+void fnEstNull(const Appel& a) { a.resultatEntier(a.estNull(0) ? -1 : 0); }
+
+void fnCvdate(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(a.date(0));
+  }
+}
+
+void fnCstr(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(a.texte(0));
+  }
+}
+
+void fnClng(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    const double n = arrondiPair(a.nombre(0), 0);
+    if (n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
+      raiseError(6, "Dépassement de capacité");
+    a.resultatEntier(static_cast<std::int64_t>(n));
+  }
+}
+
+void fnCdbl(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultatReel(a.nombre(0));
+  }
+}
+
+void fnRound(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    const std::int64_t chiffres = a.nombre() > 1 ? a.entier(1) : 0;
+    if (chiffres < 0 || chiffres > 15) argumentIncorrect("ROUND");
+    if (a.stockage(0) == SQLITE_INTEGER) {
+      a.resultatValeur(0);
+    } else {
+      a.resultatReel(arrondiPair(a.nombre(0), static_cast<int>(chiffres)));
+    }
+  }
+}
+
+void fnLen(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultatEntier(static_cast<std::int64_t>(text::length(a.texte(0))));
+  }
+}
+
+std::size_t longueurArg(const Appel& a, int i) {
+  const std::int64_t n = a.entier(i);
+  if (n < 0) argumentIncorrect("longueur négative");
+  return static_cast<std::size_t>(n);
+}
+
+void fnLeft(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    a.resultat(text::left(a.texte(0), longueurArg(a, 1)));
+  }
+}
+
+void fnRight(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    a.resultat(text::right(a.texte(0), longueurArg(a, 1)));
+  }
+}
+
+void fnMid(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    const std::int64_t debut = a.entier(1);
+    if (debut < 1) argumentIncorrect("MID");
+    const std::size_t n = a.nombre() > 2 ? longueurArg(a, 2) : std::string_view::npos;
+    a.resultat(text::mid(a.texte(0), static_cast<std::size_t>(debut - 1), n));
+  }
+}
+
+void fnUcase(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(text::upper(a.texte(0)));
+  }
+}
+
+void fnLcase(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(text::lower(a.texte(0)));
+  }
+}
+
+void fnTrim(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(text::trim(a.texte(0)));
+  }
+}
+
+// Val reads the number at the start of a text, blanks anywhere ignored, and
+// stops at the first character that cannot continue it.
+void fnVal(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else if (a.stockage(0) == SQLITE_INTEGER || a.stockage(0) == SQLITE_FLOAT) {
+    a.resultatReel(a.nombre(0));
+  } else {
+    std::string lu;
+    bool point = false, exposant = false, fini = false;
+    for (const char c : a.texte(0)) {
+      const bool blanc = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      const char precedentLu = lu.empty() ? '\0' : lu.back();
+      if (fini || blanc) {
+        continue;
+      }
+      if (estChiffre(c)) {
+        lu += c;
+      } else if ((c == '-' || c == '+') && (lu.empty() || precedentLu == 'e')) {
+        lu += c;
+      } else if (c == '.' && !point && !exposant) {
+        point = true;
+        lu += c;
+      } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && !exposant && !lu.empty() &&
+                 estChiffre(precedentLu)) {
+        exposant = true;
+        lu += 'e';
+      } else {
+        fini = true;
+      }
+    }
+    while (!lu.empty() && !estChiffre(lu.back())) lu.pop_back();
+    const auto n = text::parseNumber(lu);
+    a.resultatReel(n ? *n : 0.0);
+  }
+}
+
+// INSTR([start,] text, searched [, compare]): character position from 1, 0
+// when absent; compare 0 is exact, otherwise (the default of Access queries)
+// without regard to case.
+void fnInstr(const Appel& a) {
+  const int premier = a.nombre() >= 3 ? 1 : 0;
+  if (a.estNull(premier) || a.estNull(premier + 1) || (premier == 1 && a.estNull(0))) {
+    a.resultatNull();
+  } else {
+    const std::int64_t debut = premier == 1 ? a.entier(0) : 1;
+    if (debut < 1) argumentIncorrect("INSTR");
+    const bool exact = a.nombre() == 4 && !a.estNull(3) && a.entier(3) == 0;
+    const std::string texte = a.texte(premier);
+    const std::string cherche = a.texte(premier + 1);
+    const std::size_t depart = text::left(texte, static_cast<std::size_t>(debut - 1)).size();
+    std::int64_t position = 0;
+    if (static_cast<std::size_t>(debut - 1) <= text::length(texte)) {
+      const std::size_t trouve =
+          exact ? texte.find(cherche, depart) : text::findNoCase(texte, cherche, depart);
+      if (trouve != std::string::npos)
+        position =
+            static_cast<std::int64_t>(text::length(std::string_view(texte).substr(0, trouve))) + 1;
+    }
+    a.resultatEntier(position);
+  }
+}
+
+template <int PartiesDate::*Partie>
+void fnPartieDate(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultatEntier(partiesDe(a.date(0)).*Partie);
+  }
+}
+
+std::string intervalle(const Appel& a) { return text::lower(text::trim(a.texte(0))); }
+
+void fnDateAdd(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    const std::string quoi = intervalle(a);
+    const std::int64_t n = static_cast<std::int64_t>(arrondiPair(a.nombre(1), 0));
+    const Date d = a.date(2);
+    if (std::llabs(n) > 4000000000LL) argumentIncorrect("DATEADD");
+    Date resultat{};
+    if (quoi == "yyyy" || quoi == "q" || quoi == "m") {
+      const PartiesDate p = partiesDe(d);
+      const std::int64_t pas = quoi == "yyyy" ? 12 : quoi == "q" ? 3 : 1;
+      const std::int64_t moisTotal = static_cast<std::int64_t>(p.annee) * 12 + p.mois - 1 + n * pas;
+      const std::int64_t an = divBas(moisTotal, 12);
+      if (an < 100 || an > 9999) raiseError(5, "Date hors limites");
+      const int mois = static_cast<int>(moisTotal - an * 12 + 1);
+      const int jour = std::min(p.jour, dernierJour(static_cast<int>(an), mois));
+      resultat = dateDe(static_cast<int>(an), mois, jour, p.heure, p.minute, p.seconde);
+    } else {
+      std::int64_t jours = 0, secondes = 0;
+      if (quoi == "d" || quoi == "y" || quoi == "w") {
+        jours = n;
+      } else if (quoi == "ww") {
+        jours = 7 * n;
+      } else if (quoi == "h") {
+        secondes = 3600 * n;
+      } else if (quoi == "n") {
+        secondes = 60 * n;
+      } else if (quoi == "s") {
+        secondes = n;
+      } else {
+        argumentIncorrect("intervalle " + quoi);
+      }
+      const Moment m = momentDe(d);
+      resultat = dateDeMoment(Moment{m.jour + jours, m.seconde + secondes});
+    }
+    a.resultat(resultat);
+  }
+}
+
+// DATEDIFF counts the boundaries of the interval crossed between the two
+// dates, as Access does (years from 31/12 to 1/1 count one).
+void fnDateDiff(const Appel& a) {
+  if (a.unNull()) {
+    a.resultatNull();
+  } else {
+    const std::string quoi = intervalle(a);
+    const Date d1 = a.date(1), d2 = a.date(2);
+    const PartiesDate p1 = partiesDe(d1), p2 = partiesDe(d2);
+    const Moment m1 = momentDe(d1), m2 = momentDe(d2);
+    std::int64_t n = 0;
+    if (quoi == "yyyy") {
+      n = p2.annee - p1.annee;
+    } else if (quoi == "q") {
+      n = (p2.annee * 4 + (p2.mois - 1) / 3) - (p1.annee * 4 + (p1.mois - 1) / 3);
+    } else if (quoi == "m") {
+      n = (p2.annee * 12 + p2.mois) - (p1.annee * 12 + p1.mois);
+    } else if (quoi == "d" || quoi == "y") {
+      n = m2.jour - m1.jour;
+    } else if (quoi == "w") {
+      n = (m2.jour - m1.jour) / 7;
+    } else if (quoi == "ww") {
+      // 1970-01-01 was a Thursday: the Sunday starting each date's week.
+      const std::int64_t dimanche1 = m1.jour - (m1.jour + 4 - divBas(m1.jour + 4, 7) * 7);
+      const std::int64_t dimanche2 = m2.jour - (m2.jour + 4 - divBas(m2.jour + 4, 7) * 7);
+      n = (dimanche2 - dimanche1) / 7;
+    } else if (quoi == "h") {
+      n = (m2.jour * 24 + m2.seconde / 3600) - (m1.jour * 24 + m1.seconde / 3600);
+    } else if (quoi == "n") {
+      n = (m2.jour * 1440 + m2.seconde / 60) - (m1.jour * 1440 + m1.seconde / 60);
+    } else if (quoi == "s") {
+      n = (m2.jour * 86400 + m2.seconde) - (m1.jour * 86400 + m1.seconde);
+    } else {
+      argumentIncorrect("intervalle " + quoi);
+    }
+    a.resultatEntier(n);
+  }
+}
+
+// ABS, INT and FIX keep an integer as it is.
+void arrondiVers(const Appel& a, double (*operation)(double)) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else if (a.stockage(0) == SQLITE_INTEGER) {
+    a.resultatValeur(0);
+  } else {
+    a.resultatReel(operation(a.nombre(0)));
+  }
+}
+
+void fnInt(const Appel& a) {
+  arrondiVers(a, [](double v) { return std::floor(v); });
+}
+
+void fnFix(const Appel& a) {
+  arrondiVers(a, [](double v) { return std::trunc(v); });
+}
+
+void fnAbs(const Appel& a) {
+  const bool entierNegatif = a.stockage(0) == SQLITE_INTEGER && sqlite3_value_int64(a.brut(0)) < 0;
+  const bool depasse =
+      entierNegatif && sqlite3_value_int64(a.brut(0)) == std::numeric_limits<std::int64_t>::min();
+  if (entierNegatif && !depasse) {
+    a.resultatEntier(-sqlite3_value_int64(a.brut(0)));
+  } else if (depasse) {
+    a.resultatReel(-static_cast<double>(sqlite3_value_int64(a.brut(0))));
+  } else {
+    arrondiVers(a, [](double v) { return std::fabs(v); });
+  }
+}
+
+// " & " of the house SQL: texts joined, a null counting as an empty text; the
+// result is null only when every operand is.
+void fnConcat(const Appel& a) {
+  std::string resultat;
+  bool toutNull = true;
+  for (int i = 0; i < a.nombre(); ++i) {
+    toutNull = toutNull && a.estNull(i);
+    resultat += a.texte(i);
+  }
+  if (toutNull) {
+    a.resultatNull();
+  } else {
+    a.resultat(resultat);
+  }
+}
+
+// FORMAT(value, format): the date formats (tokens yyyy yy y q mmmm mmm mm m
+// dddd ddd dd d hh h nn n ss s am/pm, "quoted" and \escaped literals), the
+// number formats (0 # . , % with literal text around) and the named formats
+// Short Date, Long Date, Medium Date, General Date, Long Time, Medium Time,
+// Short Time, General Number, Fixed, Standard and Percent. Names of months
+// and days are French, as on the product's installations.
+constexpr std::array<std::string_view, 12> kMois{"janvier",   "février", "mars",     "avril",
+                                                 "mai",       "juin",    "juillet",  "août",
+                                                 "septembre", "octobre", "novembre", "décembre"};
+constexpr std::array<std::string_view, 12> kMoisAbreges{"janv.", "févr.", "mars",  "avr.",
+                                                        "mai",   "juin",  "juil.", "août",
+                                                        "sept.", "oct.",  "nov.",  "déc."};
+constexpr std::array<std::string_view, 7> kJours{"dimanche", "lundi",    "mardi", "mercredi",
+                                                 "jeudi",    "vendredi", "samedi"};
+constexpr std::array<std::string_view, 7> kJoursAbreges{"dim.", "lun.", "mar.", "mer.",
+                                                        "jeu.", "ven.", "sam."};
+
+std::string chiffres(int n, int largeur) {
+  std::string t = std::to_string(n);
+  if (t.size() < static_cast<std::size_t>(largeur))
+    t.insert(0, static_cast<std::size_t>(largeur) - t.size(), '0');
+  return t;
+}
+
+std::string formateDate(Date d, std::string_view format) {
+  const PartiesDate p = partiesDe(d);
+  const bool douzeHeures = text::findNoCase(format, "am/pm") != std::string_view::npos;
+  const int heure = douzeHeures ? (p.heure % 12 == 0 ? 12 : p.heure % 12) : p.heure;
+  std::string sortie;
+  bool apresHeure = false;  // "m" right after an hour is a minute
+  std::size_t i = 0;
+  while (i < format.size()) {
+    const std::string_view reste = format.substr(i);
+    const auto jeton = [&](std::string_view j) {
+      return reste.size() >= j.size() && text::equalsNoCase(reste.substr(0, j.size()), j);
+    };
+    std::size_t lu = 1;
+    bool heureEcrite = false;
+    bool lettre = true;
+    if (reste[0] == '"') {
+      const std::size_t fin = std::min(reste.find('"', 1), reste.size());
+      sortie += reste.substr(1, fin - 1);
+      lu = std::min(fin + 1, reste.size());
+      lettre = false;
+    } else if (reste[0] == '\\' && reste.size() > 1) {
+      sortie += reste[1];
+      lu = 2;
+      lettre = false;
+    } else if (jeton("am/pm")) {
+      const bool minuscules = reste[0] == 'a';
+      sortie += p.heure < 12 ? (minuscules ? "am" : "AM") : (minuscules ? "pm" : "PM");
+      lu = 5;
+    } else if (jeton("yyyy")) {
+      sortie += chiffres(p.annee, 4);
+      lu = 4;
+    } else if (jeton("yy")) {
+      sortie += chiffres(p.annee % 100, 2);
+      lu = 2;
+    } else if (jeton("y")) {
+      const Moment debutAnnee = momentDe(dateDe(p.annee, 1, 1));
+      sortie += std::to_string(momentDe(d).jour - debutAnnee.jour + 1);
+    } else if (jeton("q")) {
+      sortie += std::to_string((p.mois - 1) / 3 + 1);
+    } else if (jeton("mmmm")) {
+      sortie += kMois[static_cast<std::size_t>(p.mois - 1)];
+      lu = 4;
+    } else if (jeton("mmm")) {
+      sortie += kMoisAbreges[static_cast<std::size_t>(p.mois - 1)];
+      lu = 3;
+    } else if (jeton("mm")) {
+      sortie += chiffres(apresHeure ? p.minute : p.mois, 2);
+      lu = 2;
+    } else if (jeton("m")) {
+      sortie += std::to_string(apresHeure ? p.minute : p.mois);
+    } else if (jeton("dddd")) {
+      sortie += kJours[static_cast<std::size_t>(p.jourSemaine - 1)];
+      lu = 4;
+    } else if (jeton("ddd")) {
+      sortie += kJoursAbreges[static_cast<std::size_t>(p.jourSemaine - 1)];
+      lu = 3;
+    } else if (jeton("dd")) {
+      sortie += chiffres(p.jour, 2);
+      lu = 2;
+    } else if (jeton("d")) {
+      sortie += std::to_string(p.jour);
+    } else if (jeton("hh")) {
+      sortie += chiffres(heure, 2);
+      lu = 2;
+      heureEcrite = true;
+    } else if (jeton("h")) {
+      sortie += std::to_string(heure);
+      heureEcrite = true;
+    } else if (jeton("nn")) {
+      sortie += chiffres(p.minute, 2);
+      lu = 2;
+    } else if (jeton("n")) {
+      sortie += std::to_string(p.minute);
+    } else if (jeton("ss")) {
+      sortie += chiffres(p.seconde, 2);
+      lu = 2;
+    } else if (jeton("s")) {
+      sortie += std::to_string(p.seconde);
+    } else {
+      sortie += reste[0];
+      lettre = false;
+    }
+    if (lettre) apresHeure = heureEcrite;
+    i += lu;
+  }
+  return sortie;
+}
+
+std::string formateNombre(double v, std::string_view format) {
+  const std::size_t premier = format.find_first_of("0#.,");
+  const std::size_t dernier = format.find_last_of("0#.,");
+  std::string sortie;
+  if (premier == std::string_view::npos) {
+    sortie = std::string(format);
+  } else {
+    const std::string_view modele = format.substr(premier, dernier - premier + 1);
+    const double valeur = format.find('%') != std::string_view::npos ? v * 100 : v;
+    const std::size_t point = modele.find('.');
+    const std::string_view entiere = modele.substr(0, point);
+    const std::string_view decimale =
+        point == std::string_view::npos ? std::string_view() : modele.substr(point + 1);
+    const auto compte = [](std::string_view s, char c) {
+      return static_cast<int>(std::count(s.begin(), s.end(), c));
+    };
+    const int fixes = compte(decimale, '0');
+    const int decimales = fixes + compte(decimale, '#');
+    const std::size_t minimum = static_cast<std::size_t>(compte(entiere, '0'));
+    // Halves go away from zero, as Format does.
+    const double echelle = std::pow(10.0, decimales);
+    const double arrondi = std::round(std::fabs(valeur) * echelle) / echelle;
+    char tampon[400];
+    std::snprintf(tampon, sizeof tampon, "%.*f", decimales, arrondi);
+    std::string ecrit = tampon;
+    const std::size_t virgule = ecrit.find('.');
+    std::string partieEntiere = ecrit.substr(0, virgule);
+    std::string partieDecimale = virgule == std::string::npos ? "" : ecrit.substr(virgule + 1);
+    while (partieDecimale.size() > static_cast<std::size_t>(fixes) && partieDecimale.back() == '0')
+      partieDecimale.pop_back();
+    if (partieEntiere == "0") partieEntiere.clear();
+    if (partieEntiere.size() < minimum)
+      partieEntiere.insert(0, minimum - partieEntiere.size(), '0');
+    if (entiere.find(',') != std::string_view::npos) {
+      for (std::size_t k = partieEntiere.size(); k > 3; k -= 3) partieEntiere.insert(k - 3, ",");
+    }
+    const bool negatif = valeur < 0 && arrondi != 0;
+    sortie = std::string(format.substr(0, premier)) + (negatif ? "-" : "") + partieEntiere +
+             (partieDecimale.empty() ? "" : "." + partieDecimale) +
+             std::string(format.substr(dernier + 1));
+  }
+  return sortie;
+}
+
+bool estFormatDate(std::string_view format) {
+  bool date = false;
+  bool cite = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    if (c == '"') cite = !cite;
+    date = date || (!cite && std::string_view("ymdhnsq").find(c) != std::string_view::npos);
+  }
+  return date;
+}
+
+// The short date pattern of the system (Windows form, "M" for months) as a
+// format of FORMAT.
+std::string formatDateCourte(std::string_view dateCourte) {
+  return text::replaceAll(dateCourte, "M", "m");
+}
+
+void fnFormat(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else if (a.nombre() < 2 || a.estNull(1) || a.texte(1).empty()) {
+    a.resultat(a.texte(0));
+  } else {
+    const std::string format = a.texte(1);
+    const std::string nom = text::lower(text::trim(format));
+    const std::string courte = formatDateCourte(a.style().dateCourte);
+    std::string modele = format;
+    bool date = estFormatDate(format);
+    if (nom == "short date") {
+      modele = courte;
+    } else if (nom == "long date") {
+      modele = "dddd d mmmm yyyy";
+    } else if (nom == "medium date") {
+      modele = "dd-mmm-yy";
+    } else if (nom == "long time") {
+      modele = "hh:nn:ss";
+    } else if (nom == "medium time") {
+      modele = "hh:nn AM/PM";
+    } else if (nom == "short time") {
+      modele = "hh:nn";
+    } else if (nom == "general date") {
+      const auto d = a.dateSiPossible(0);
+      const double jours = d ? d->jours : 0;
+      modele = jours == std::floor(jours) ? courte
+               : std::floor(jours) == 0   ? "hh:nn:ss"
+                                          : courte + " hh:nn:ss";
+      date = true;
+    } else if (nom == "general number") {
+      modele = "";
+    } else if (nom == "fixed") {
+      modele = "0.00";
+    } else if (nom == "standard") {
+      modele = "#,##0.00";
+    } else if (nom == "percent") {
+      modele = "0.00%";
+    }
+    if (modele != format) date = estFormatDate(modele);
+    // A value that does not read as the format's kind is written unchanged.
+    const auto d = date ? a.dateSiPossible(0) : std::nullopt;
+    const auto n = date || modele.empty() ? std::nullopt : a.nombreSiPossible(0);
+    if (d) {
+      a.resultat(formateDate(*d, modele));
+    } else if (n) {
+      a.resultat(formateNombre(*n, modele));
+    } else {
+      a.resultat(a.texte(0));
+    }
+  }
+}
+
+struct Fonction {
+  const char* nom;
+  int arguments;
+  void (*rappel)(sqlite3_context*, int, sqlite3_value**);
+  bool deterministe;
+};
+
+// IIF is SQLite's own (it evaluates only the chosen branch). ISNULL, LEFT and
+// RIGHT are words of SQLite's syntax: the rewriting calls them ACCESS_*.
+const std::array kFonctions{
+    Fonction{"NOW", 0, rappel<fnNow>, false},
+    Fonction{"DATE", 0, rappel<fnDateDuJour>, false},
+    Fonction{"DATE", 3, rappel<fnDateSerie>, true},
+    Fonction{"DATESERIAL", 3, rappel<fnDateSerie>, true},
+    Fonction{"ACCESS_ISNULL", 1, rappel<fnEstNull>, true},
+    Fonction{"CVDATE", 1, rappel<fnCvdate>, true},
+    Fonction{"CDATE", 1, rappel<fnCvdate>, true},
+    Fonction{"CSTR", 1, rappel<fnCstr>, true},
+    Fonction{"CLNG", 1, rappel<fnClng>, true},
+    Fonction{"CDBL", 1, rappel<fnCdbl>, true},
+    Fonction{"FORMAT", 1, rappel<fnFormat>, true},
+    Fonction{"FORMAT", 2, rappel<fnFormat>, true},
+    Fonction{"ROUND", 1, rappel<fnRound>, true},
+    Fonction{"ROUND", 2, rappel<fnRound>, true},
+    Fonction{"LEN", 1, rappel<fnLen>, true},
+    Fonction{"ACCESS_LEFT", 2, rappel<fnLeft>, true},
+    Fonction{"ACCESS_RIGHT", 2, rappel<fnRight>, true},
+    Fonction{"MID", 2, rappel<fnMid>, true},
+    Fonction{"MID", 3, rappel<fnMid>, true},
+    Fonction{"UCASE", 1, rappel<fnUcase>, true},
+    Fonction{"LCASE", 1, rappel<fnLcase>, true},
+    Fonction{"TRIM", 1, rappel<fnTrim>, true},
+    Fonction{"VAL", 1, rappel<fnVal>, true},
+    Fonction{"INSTR", 2, rappel<fnInstr>, true},
+    Fonction{"INSTR", 3, rappel<fnInstr>, true},
+    Fonction{"INSTR", 4, rappel<fnInstr>, true},
+    Fonction{"YEAR", 1, rappel<fnPartieDate<&PartiesDate::annee>>, true},
+    Fonction{"MONTH", 1, rappel<fnPartieDate<&PartiesDate::mois>>, true},
+    Fonction{"DAY", 1, rappel<fnPartieDate<&PartiesDate::jour>>, true},
+    Fonction{"HOUR", 1, rappel<fnPartieDate<&PartiesDate::heure>>, true},
+    Fonction{"MINUTE", 1, rappel<fnPartieDate<&PartiesDate::minute>>, true},
+    Fonction{"SECOND", 1, rappel<fnPartieDate<&PartiesDate::seconde>>, true},
+    Fonction{"WEEKDAY", 1, rappel<fnPartieDate<&PartiesDate::jourSemaine>>, true},
+    Fonction{"DATEADD", 3, rappel<fnDateAdd>, true},
+    Fonction{"DATEDIFF", 3, rappel<fnDateDiff>, true},
+    Fonction{"ABS", 1, rappel<fnAbs>, true},
+    Fonction{"INT", 1, rappel<fnInt>, true},
+    Fonction{"FIX", 1, rappel<fnFix>, true},
+    Fonction{"ACCESS_CONCAT", -1, rappel<fnConcat>, true},
+};
+
+}  // namespace
+
+int enregistreFonctions(sqlite3* db, const StyleMaison& style) {
+  int rc = SQLITE_OK;
+  for (const Fonction& f : kFonctions) {
+    if (rc == SQLITE_OK) {
+      const int drapeaux = SQLITE_UTF8 | (f.deterministe ? SQLITE_DETERMINISTIC : 0);
+      rc = sqlite3_create_function_v2(db, f.nom, f.arguments, drapeaux,
+                                      const_cast<StyleMaison*>(&style), f.rappel, nullptr, nullptr,
+                                      nullptr);
+    }
+  }
+  return rc;
+}
+
+std::string reecrit(std::string_view sql) {
+  std::vector<Jeton> jetons = decoupe(sql);
+  substitue(jetons);
+  return Emetteur(jetons).niveau(0, jetons.size());
+}
+
+}  // namespace regen::db::sqlite
