@@ -34,8 +34,8 @@ char32_t decodeAt(std::string_view s, std::size_t& i) {
     return c;
   }
   if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    const char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (byte(1) << 12) |
-                       (byte(2) << 6) | byte(3);
+    const char32_t c =
+        (static_cast<char32_t>(b0 & 0x07) << 18) | (byte(1) << 12) | (byte(2) << 6) | byte(3);
     i += 4;
     return c;
   }
@@ -81,11 +81,16 @@ char32_t toUpper(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
   switch (c) {
-    case 0xFF: return 0x178;
-    case 0x153: return 0x152;
-    case 0x161: return 0x160;
-    case 0x17E: return 0x17D;
-    default: return c;
+    case 0xFF:
+      return 0x178;
+    case 0x153:
+      return 0x152;
+    case 0x161:
+      return 0x160;
+    case 0x17E:
+      return 0x17D;
+    default:
+      return c;
   }
 }
 
@@ -93,11 +98,16 @@ char32_t toLower(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
   switch (c) {
-    case 0x178: return 0xFF;
-    case 0x152: return 0x153;
-    case 0x160: return 0x161;
-    case 0x17D: return 0x17E;
-    default: return c;
+    case 0x178:
+      return 0xFF;
+    case 0x152:
+      return 0x153;
+    case 0x160:
+      return 0x161;
+    case 0x17D:
+      return 0x17E;
+    default:
+      return c;
   }
 }
 
@@ -117,7 +127,9 @@ std::size_t length(std::string_view s) {
   return n;
 }
 
-std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, offsetOf(s, n))); }
+std::string left(std::string_view s, std::size_t n) {
+  return std::string(s.substr(0, offsetOf(s, n)));
+}
 
 std::string mid(std::string_view s, std::size_t start, std::size_t n) {
   const std::size_t b = offsetOf(s, start);

@@ -15,12 +15,11 @@ extern char** environ;
 
 namespace regen::testing {
 
-ResultatProcessus lanceProgramme(const std::string& programme,
-                                 const std::vector<std::string>& args,
+ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env,
                                  const std::string& dossier) {
-  const std::string outPath = std::filesystem::temp_directory_path() /
-                              ("regen-out-" + std::to_string(getpid()));
+  const std::string outPath =
+      std::filesystem::temp_directory_path() / ("regen-out-" + std::to_string(getpid()));
   const std::string errPath = outPath + ".err";
   std::vector<std::string> argv = {programme};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -58,8 +57,8 @@ ResultatProcessus lanceProgramme(const std::string& programme,
 
 DossierTemp::DossierTemp() {
   const char* base = std::getenv("TMPDIR");
-  std::string modele = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                       "/regen-test-XXXXXX";
+  std::string modele =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/regen-test-XXXXXX";
   if (mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   chemin_ = modele;
 }

@@ -15,8 +15,7 @@ struct ResultatProcessus {
   std::string err;
 };
 
-ResultatProcessus lanceProgramme(const std::string& programme,
-                                 const std::vector<std::string>& args,
+ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env,
                                  const std::string& dossier);
 

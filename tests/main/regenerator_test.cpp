@@ -1,0 +1,128 @@
+// The whole program run as a user runs it: command line in, journal and exit
+// status out. The program's folder is a temporary folder (REGENERATOR_HOME),
+// which is also the start-up folder.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace regen {
+namespace {
+
+using testing::DossierTemp;
+using testing::lanceProgramme;
+using testing::litFichier;
+
+const std::string kUsage =
+    "   Veuillez indiquez les param\xE8tres suivants :\r\n"
+    "         modul=[1 Ovan Contact/2 Agent/4 Catalogue]\r\n"
+    "         sel=S\xE9lection\r\n"
+    "         volume=nom du volume\r\n"
+    "         tbls=Table \xE0 re-mouvementer (en AJOUT) s\xE9par\xE9s par des ;\r\n"
+    "         ini=nom du fichier,Section\r\n"
+    "         optionel : idserveurmax=Plage maximale (si vous voulez relire les mouvements du "
+    "serveur)\r\n"
+    "         optionel : sansmoi (ne r\xE9"
+    "cup\xE9re pas sur ma plage)\r\n";
+
+// The banner line, in Windows-1252: "Regenerator Le <date> à <time> Version <label>".
+const std::string kBanniere =
+    "Regenerator Le [0-9]{2}/[0-9]{2}/[0-9]{4} \xE0 [0-9]{2}:[0-9]{2}:[0-9]{2} Version "
+    "[0-9]+\\.[0-9]+\\.[0-9]+\\.[a-z]";
+
+class Programme : public ::testing::Test {
+ protected:
+  testing::ResultatProcessus lance(const std::vector<std::string>& args) {
+    return lanceProgramme(REGENERATOR_EXE, args,
+                          {{"REGENERATOR_HOME", dossier_.chemin()}, {"LC_ALL", "C"}},
+                          dossier_.chemin());
+  }
+  std::string journal() { return litFichier(dossier_ / "Regenerator.jrn"); }
+
+  DossierTemp dossier_;
+};
+
+TEST_F(Programme, MissingParameterWritesBannerAndUsageAndExits2) {
+  const auto r = lance({"volume=V1"});
+  EXPECT_EQ(r.status, 2);
+  const std::regex bloc("\r\n" + kBanniere + "\r\n");
+  const std::string j = journal();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(j, m, bloc)) << j;
+  EXPECT_EQ(m.position(0), 0);
+  EXPECT_EQ(j.substr(static_cast<size_t>(m.length(0))), kUsage);
+  EXPECT_NE(r.err.find("tbls"), std::string::npos) << r.err;
+}
+
+TEST_F(Programme, SecondRunAppendsTheSameBlock) {
+  lance({"volume=V1"});
+  const std::string premier = journal();
+  lance({"volume=V1"});
+  const std::string deux = journal();
+  ASSERT_EQ(deux.size(), premier.size() * 2);
+  EXPECT_EQ(deux.substr(premier.size()).substr(premier.size() - kUsage.size()), kUsage);
+}
+
+TEST_F(Programme, EachRequiredParameterIsChecked) {
+  const std::vector<std::string> complet = {"volume=V", "tbls=A", "ini=x,S",
+                                            "modul=1",  "utl=u",  "sel=s"};
+  for (size_t manque = 0; manque < complet.size(); ++manque) {
+    std::vector<std::string> args;
+    for (size_t i = 0; i < complet.size(); ++i) {
+      if (i != manque) args.push_back(complet[i]);
+    }
+    const auto r = lance(args);
+    EXPECT_EQ(r.status, 2) << complet[manque];
+  }
+  EXPECT_EQ(journal().find("ECHOUE"), std::string::npos);
+  EXPECT_EQ(journal().find("TERMINE OK"), std::string::npos);
+}
+
+TEST_F(Programme, ParameterNamesAreCaseBlind) {
+  const auto r = lance({"VOLUME=V", "Tbls=A", "INI=x,S", "Modul=1", "UTL=u", "SEL=s"});
+  EXPECT_NE(r.status, 2);
+}
+
+TEST_F(Programme, BadNumberEndsInErrorBlockAndEchoue) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cas[] = {
+      {{"volume=V", "tbls=A", "ini=x,S", "modul=abc", "utl=u", "sel=s"},
+       "Param\xE8tre modul invalide : \"abc\""},
+      {{"volume=V", "tbls=A", "ini=x,S", "modul=1", "utl=u", "sel=s", "idserveurmax=12z"},
+       "Param\xE8tre idserveurmax invalide : \"12z\""},
+  };
+  for (const auto& c : cas) {
+    DossierTemp d;
+    const auto r = lanceProgramme(REGENERATOR_EXE, c.args,
+                                  {{"REGENERATOR_HOME", d.chemin()}, {"LC_ALL", "C"}}, d.chemin());
+    EXPECT_EQ(r.status, 1);
+    const std::string j = litFichier(d / "Regenerator.jrn");
+    const std::string texte = "erreur critique (F001h / 61441) " + c.message;
+    EXPECT_NE(j.find("\r\n\r\n      ~"), std::string::npos) << j;
+    EXPECT_NE(j.find("      " + texte + "\r\n"), std::string::npos) << j;
+    EXPECT_NE(j.find("      R\xE9ponse par d\xE9"
+                     "faut [OK]\r\n"),
+              std::string::npos)
+        << j;
+    EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
+    EXPECT_NE(r.err.find("invalide"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Programme, HelpAndVersionLeaveTheJournalAlone) {
+  const auto aide = lance({"--help"});
+  EXPECT_EQ(aide.status, 0);
+  EXPECT_NE(aide.out.find("volume=nom du volume"), std::string::npos);
+  const auto version = lance({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_search(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[a-z]")));
+  EXPECT_TRUE(journal().empty());
+}
+
+}  // namespace
+}  // namespace regen
