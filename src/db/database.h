@@ -145,6 +145,8 @@ class DataBase : public SsqlDialecte {
   std::int32_t ConnectionTimeout() const { return delaiConnexion_; }
   std::int32_t CommandTimeout() const { return delaiCommande_; }
   std::int32_t maxLocksParFichier() const { return maxLocks_; }
+  // Record sets open on the connection.
+  int nbRecordsets() const { return static_cast<int>(recordsets_.size()); }
 
   // Record sets (recordset.cpp). Nothing (nullptr) with option 32 and no row.
   std::unique_ptr<Recordset> OpenRecordSet(std::string_view sql, std::int32_t mode,
@@ -212,8 +214,16 @@ class DataBase : public SsqlDialecte {
   std::vector<std::pair<std::string, std::string>> tablesAvecProprietaire() const override;
 
  private:
+  friend class Recordset;
+
   void connecte();
   void nouveauCatalogue();
+  void sondeDateMySql();
+  // The open connection; error 3709 when the base is closed.
+  Connexion& connexionOuverte() const;
+  // The statement of a nested transaction level ("SAVEPOINT", "ROLLBACK",
+  // "RELEASE"); "" where the dialect has none.
+  std::string instructionPointReprise(std::string_view ordre, int niveau) const;
   // The parameters of a connection string: a copy without the product's
   // user and password keys, the Access base made absolute.
   cparams copieSansCompte(bool accesAbsolu) const;
@@ -233,6 +243,8 @@ class DataBase : public SsqlDialecte {
   std::int32_t delaiCommandeReglage_ = 30;
   std::int32_t maxLocks_ = 12000;
   std::int32_t cursorLocation_ = kCurseurServeur;
+  // Record sets open on the connection: closed with it, as ADO closes them.
+  std::vector<Recordset*> recordsets_;
 };
 
 }  // namespace regen::db
