@@ -364,6 +364,70 @@ TEST_F(DataBaseTest, TrappedStatementFailuresAnswerMinusThreeAndFillTheErrorReco
   EXPECT_EQ(nbLignesT(), 2);
 }
 
+TEST_F(DataBaseTest, DuplicateKeysOfServerDialectsAreTranslatedTo3022) {
+  auto db = ouvre(base.fichier());
+  const DbTbl* t = db->trouveTbl("T");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->idxIdt(), nullptr);
+  const std::string index = text::lower(t->idxIdt()->nom());
+  const std::int32_t violation = static_cast<std::int32_t>(0x80040E2Fu);
+  std::int32_t options = optexec::kCourant;
+  auto rs = db->OpenRecordSet("SELECT * FROM [T] WHERE [ID] > 0", modeouv::kStatique, options);
+  struct Cas {
+    std::int32_t typ;
+    std::int32_t numero;
+    std::string description;
+    std::string table;
+    bool avecRs;
+    std::int32_t attendu;
+  };
+  const Cas cas[] = {
+      {1, violation, "Violation of PRIMARY KEY constraint '" + index + "'", "T", false, 3022},
+      {1, violation, "Violation of PRIMARY KEY constraint '" + index + "'", "", true, 3022},
+      {1, violation, "Violation of PRIMARY KEY constraint '" + index + "'", "", false, violation},
+      {1, violation, "Violation of UNIQUE KEY constraint 'AUTRE'", "T", false, violation},
+      {1, violation, "Violation of PRIMARY KEY constraint '" + index + "'", "ABSENTE", false,
+       violation},
+      {2, 1, "ORA-00001: unique constraint (X.PK) violated", "", false, 3022},
+      {2, 1, "ORA-01400: cannot insert NULL", "", false, 1},
+      {0, violation, "Violation of PRIMARY KEY constraint '" + index + "'", "T", false, violation},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.description + " / " + c.table);
+    db->Connection()->effaceErreurs();
+    db->typ = c.typ;
+    errMaj = ErrRec{c.numero, "provider", c.description, ""};
+    EXPECT_TRUE(db->traduitErrOnUpdate(c.avecRs ? rs.get() : nullptr, c.table));
+    EXPECT_EQ(errMaj.numero, c.attendu);
+  }
+  db->typ = dialecte::kAccess;
+  rsFerme(rs);
+
+  // A record set of another base: nothing is done.
+  testing::BaseDeTest autre;
+  auto autreDb = ouvre(autre.fichier());
+  options = optexec::kCourant;
+  auto rsAutre = autreDb->OpenRecordSet("SELECT * FROM [$TBLOVAN$]", modeouv::kStatique, options);
+  db->typ = dialecte::kOracle;
+  errMaj = ErrRec{1, "provider", "ORA-00001: unique constraint", ""};
+  EXPECT_TRUE(db->traduitErrOnUpdate(rsAutre.get(), "T"));
+  EXPECT_EQ(errMaj.numero, 1);
+  db->typ = dialecte::kAccess;
+}
+
+TEST_F(DataBaseTest, MajListesTblSavesEveryChangedBaseButTheVirtualOne) {
+  autreBase("BVIRTUEL.MDB");
+  std::shared_ptr<DataBase> normale;
+  std::shared_ptr<DataBase> virtuelle;
+  ASSERT_TRUE(ouvreDb(normale, "base.mdb", dialecte::kInconnu));
+  ASSERT_TRUE(ouvreDb(virtuelle, "BVIRTUEL.MDB", dialecte::kInconnu));
+  normale->etat |= etatdb::kDescChangee;
+  virtuelle->etat |= etatdb::kDescChangee;
+  majListesTbl();
+  EXPECT_EQ(normale->etat & etatdb::kDescChangee, 0);
+  EXPECT_NE(virtuelle->etat & etatdb::kDescChangee, 0);
+}
+
 TEST_F(DataBaseTest, CommandTimeOutComesBackAfterEveryStatement) {
   const std::string chemin = base.fichier();
   reglage("CommandTimeout (en seconde)", "45");
