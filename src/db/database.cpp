@@ -299,13 +299,9 @@ std::string DataBase::valeurParam(std::string_view cle) const {
 
 std::string DataBase::providerChoisi() const {
   std::string nom;
-  if (indiceNomme(params_, "Driver") != 0 || indiceNomme(params_, "DSN") != 0) {
-    nom = "odbc";
-  } else {
-    for (int i = params_.nbPos() + 1; i <= params_.nb(); ++i) {
-      if (text::equalsNoCase(params_.id(i), "Driver") || text::equalsNoCase(params_.id(i), "DSN")) {
-        nom = "odbc";
-      }
+  for (int i = params_.nbPos() + 1; i <= params_.nb(); ++i) {
+    if (text::equalsNoCase(params_.id(i), "Driver") || text::equalsNoCase(params_.id(i), "DSN")) {
+      nom = "odbc";
     }
   }
   if (nom.empty()) {
@@ -321,9 +317,11 @@ std::string DataBase::providerChoisi() const {
       case dialecte::kOracle:
         nom = "odbc";
         break;
-      default:
-        nomProvider(typ);
+      case dialecte::kInconnu:
         raiseError(errnum::kGeneral, "Typ non Résolu", "DataBase");
+      default:
+        raiseError(kNonImplemente, "Provider inconnu pour ce typDb " + std::to_string(typ),
+                   "DataBase");
     }
   }
   return nom;
