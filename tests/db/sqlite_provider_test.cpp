@@ -1,14 +1,534 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "db/provider.h"
+#include "main/run_error.h"
 #include "support/db_fixture.h"
 
 namespace regen::testing {
 namespace {
 
-TEST_F(DbTest, ExecuteEtLit) {
-  executeTout({"CREATE TABLE T (ID INTEGER, NOM TEXT(20))", "INSERT INTO T VALUES (1, 'a')"});
-  EXPECT_EQ(valeurDe("SELECT NOM FROM T"), db::Valeur("a"));
+namespace ado = db::ado;
+using db::Valeur;
+
+// The number of the RunError raised by `action`, or 0 when none is raised.
+template <typename Action>
+std::int32_t numeroLeve(Action&& action) {
+  std::int32_t numero = 0;
+  try {
+    action();
+  } catch (const RunError& e) {
+    numero = e.numero();
+  }
+  return numero;
+}
+
+TEST(ProviderRegistre, FindsProvidersByNameWithoutRegardToCase) {
+  EXPECT_EQ(db::creeConnexion("sqlite")->nomProvider(), "SQLite");
+  EXPECT_EQ(db::creeConnexion("SQLite")->nomProvider(), "SQLite");
+  EXPECT_EQ(numeroLeve([] { db::creeConnexion("inconnu"); }), 3706);
+  try {
+    db::creeConnexion("inconnu");
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.description(), "Provider introuvable : inconnu");
+  }
+}
+
+TEST(ProviderRegistre, AnAddedProviderIsFoundByItsName) {
+  db::enregistreProvider("essai-registre", [] { return db::creeConnexion("sqlite"); });
+  EXPECT_EQ(db::creeConnexion("ESSAI-REGISTRE")->nomProvider(), "SQLite");
+}
+
+class SqliteOuvertureTest : public ::testing::Test {
+ protected:
+  DossierTemp dossier;
+  std::unique_ptr<db::Connexion> cnx = db::creeConnexion("sqlite");
+
+  db::ParamsConnexion params(const std::string& nom) const {
+    db::ParamsConnexion p;
+    p.base = dossier / nom;
+    return p;
+  }
+};
+
+TEST_F(SqliteOuvertureTest, AMissingFileIsAnErrorAndIsNotCreated) {
+  const db::ParamsConnexion p = params("absente.mdb");
+  EXPECT_EQ(numeroLeve([&] { cnx->ouvre(p); }), 3024);
+  EXPECT_FALSE(cnx->estOuverte());
+  EXPECT_FALSE(std::filesystem::exists(p.base));
+  ASSERT_EQ(cnx->erreurs().size(), 1u);
+  EXPECT_EQ(cnx->erreurs()[0].numero, 3024);
+  EXPECT_EQ(cnx->erreurs()[0].source, "SQLite");
+  EXPECT_NE(cnx->erreurs()[0].description.find(p.base), std::string::npos);
+  cnx->effaceErreurs();
+  EXPECT_TRUE(cnx->erreurs().empty());
+}
+
+TEST_F(SqliteOuvertureTest, CreerMakesTheFileAndAnotherConnectionOpensIt) {
+  db::ParamsConnexion p = params("nouvelle.mdb");
+  p.creer = true;
+  cnx->ouvre(p);
+  EXPECT_TRUE(cnx->estOuverte());
+  cnx->execute("CREATE TABLE T (A INTEGER)");
+  cnx->ferme();
+  EXPECT_FALSE(cnx->estOuverte());
+  EXPECT_TRUE(std::filesystem::exists(p.base));
+
+  p.creer = false;
+  auto autre = db::creeConnexion("sqlite");
+  autre->ouvre(p);
+  EXPECT_EQ(autre->tables().size(), 1u);
+}
+
+TEST_F(SqliteOuvertureTest, AFileThatIsNotADatabaseIsRefused) {
+  const db::ParamsConnexion p = params("texte.mdb");
+  std::ofstream(p.base) << "Ceci n'est pas une base de données, mais un texte assez long.\n";
+  EXPECT_EQ(numeroLeve([&] { cnx->ouvre(p); }), 3343);
+  EXPECT_FALSE(cnx->estOuverte());
+}
+
+TEST_F(SqliteOuvertureTest, ANameIsAFileNameAndNeverAnUri) {
+  db::ParamsConnexion p = params("file:base.mdb?mode=memory");
+  p.creer = true;
+  cnx->ouvre(p);
+  cnx->execute("CREATE TABLE T (A INTEGER)");
+  cnx->ferme();
+  EXPECT_TRUE(std::filesystem::exists(p.base));
+}
+
+TEST_F(SqliteOuvertureTest, OperationsOnAClosedConnectionRaise) {
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("SELECT 1"); }), 3704);
+  EXPECT_EQ(numeroLeve([&] { cnx->tables(); }), 3704);
+}
+
+struct CasJournal {
+  const char* journal;
+  const char* synchrone;
+  Valeur modeLu;
+  Valeur niveauLu;
+};
+
+TEST_F(SqliteOuvertureTest, JournalModeAndSynchronousFollowTheSettings) {
+  const CasJournal cas[] = {
+      {"WAL", "NORMAL", "wal", 1},
+      {"wal", "full", "wal", 2},
+      {"DELETE", "FULL", "delete", 2},
+      {"TRUNCATE", "EXTRA", "truncate", 3},
+  };
+  int n = 0;
+  for (const CasJournal& c : cas) {
+    db::ParamsConnexion p = params("journal" + std::to_string(n++) + ".mdb");
+    p.creer = true;
+    p.journalSqlite = c.journal;
+    p.synchroneSqlite = c.synchrone;
+    cnx->ouvre(p);
+    auto mode = cnx->lit("PRAGMA journal_mode");
+    ASSERT_TRUE(mode->suivant());
+    EXPECT_EQ(mode->valeur(0), c.modeLu) << c.journal;
+    auto niveau = cnx->lit("PRAGMA synchronous");
+    ASSERT_TRUE(niveau->suivant());
+    EXPECT_EQ(niveau->valeur(0), c.niveauLu) << c.synchrone;
+    cnx->ferme();
+  }
+}
+
+TEST_F(SqliteOuvertureTest, SettingsThatRiskTheBaseAreRefused) {
+  const std::pair<const char*, const char*> cas[] = {
+      {"OFF", "NORMAL"}, {"MEMORY", "NORMAL"}, {"WAL", "OFF"}, {"WAL; DROP TABLE T", "NORMAL"}};
+  for (const auto& [journal, synchrone] : cas) {
+    db::ParamsConnexion p = params("refus.mdb");
+    p.creer = true;
+    p.journalSqlite = journal;
+    p.synchroneSqlite = synchrone;
+    EXPECT_EQ(numeroLeve([&] { cnx->ouvre(p); }), 3001) << journal << " " << synchrone;
+    EXPECT_FALSE(cnx->estOuverte());
+  }
+}
+
+using SqliteTest = DbTest;
+
+TEST_F(SqliteTest, ExecuteAnswersTheRowsItChanged) {
+  EXPECT_EQ(cnx->execute("CREATE TABLE T (ID INTEGER, NOM TEXT(20))"), 0);
+  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (1, 'a')"), 1);
+  EXPECT_EQ(cnx->execute("INSERT INTO T SELECT ID + 1, NOM FROM T UNION ALL SELECT 3, 'c'"), 2);
+  EXPECT_EQ(cnx->execute("UPDATE T SET NOM = 'x' WHERE ID >= 2"), 2);
+  // The count of the previous statement must not leak into these.
+  EXPECT_EQ(cnx->execute("UPDATE T SET NOM = 'y' WHERE ID > 100"), 0);
+  EXPECT_EQ(cnx->execute("CREATE INDEX IX ON T (NOM)"), 0);
+  EXPECT_EQ(cnx->execute("DELETE FROM T"), 3);
+}
+
+TEST_F(SqliteTest, OneStatementOnly) {
+  executeTout({"CREATE TABLE T (ID INTEGER)"});
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("INSERT INTO T VALUES (1); DROP TABLE T"); }), 3142);
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("INSERT INTO T VALUES (1);;DELETE FROM T"); }), 3142);
+  EXPECT_EQ(numeroLeve([&] { cnx->lit("SELECT * FROM T; DELETE FROM T"); }), 3142);
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("INSERT INTO T VALUES (1); garbage"); }), 3142);
+  // Nothing ran: the table is there and empty.
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T"), Valeur(0));
+
+  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (1); "), 1);
+  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (2) -- fin"), 1);
+  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (3); /* fin */ ;"), 1);
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T;"), Valeur(3));
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("   "); }), 3129);
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("-- rien"); }), 3129);
+}
+
+struct CasErreur {
+  const char* sql;
+  std::int32_t numero;
+};
+
+TEST_F(SqliteTest, FailuresCarryStableNumbersAndTheNativeMessage) {
+  executeTout({"CREATE TABLE T (ID INTEGER NOT NULL, NOM TEXT(20), CHECK (ID < 1000))",
+               "CREATE UNIQUE INDEX UX ON T (NOM)", "INSERT INTO T VALUES (1, 'a')"});
+  const CasErreur cas[] = {
+      {"INSERT INTO T VALUES (2, 'a')", 3022},
+      {"INSERT INTO T VALUES (NULL, 'b')", 3314},
+      {"INSERT INTO T VALUES (5000, 'c')", 3317},
+      {"SELECT * FROM ABSENTE", 3078},
+      {"SELECT ABSENT FROM T", 3061},
+      {"SELEKT * FROM T", 3075},
+      {"SELECT FONCTION_ABSENTE(1)", 3085},
+      {"CREATE TABLE T (A INTEGER)", 3010},
+      {"CREATE INDEX UX ON T (ID)", 3284},
+  };
+  for (const CasErreur& c : cas) {
+    try {
+      cnx->execute(c.sql);
+      ADD_FAILURE() << c.sql << " should fail";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.numero(), c.numero) << c.sql << ": " << e.description();
+      EXPECT_EQ(e.source(), "SQLite");
+      ASSERT_EQ(cnx->erreurs().size(), 1u) << c.sql;
+      EXPECT_EQ(cnx->erreurs()[0].numero, c.numero);
+      EXPECT_NE(cnx->erreurs()[0].natif, 0);
+      EXPECT_EQ(cnx->erreurs()[0].description, e.description());
+    }
+  }
+}
+
+struct CasDoublon {
+  const char* creation;
+  const char* insertion;
+  int natif;  // SQLite's extended code
+};
+
+TEST_F(SqliteTest, DuplicateKeysRead3022WithTheNativeCodeKept) {
+  const CasDoublon cas[] = {
+      {"CREATE TABLE A (ID DOUBLE PRIMARY KEY, X TEXT)", "INSERT INTO A VALUES (1, 'x')", 1555},
+      {"CREATE TABLE B (ID INTEGER PRIMARY KEY, X TEXT)", "INSERT INTO B VALUES (1, 'x')", 1555},
+      {"CREATE TABLE C (ID1 INTEGER, ID2 TEXT, PRIMARY KEY (ID1, ID2))",
+       "INSERT INTO C VALUES (1, 'x')", 1555},
+      {"CREATE TABLE D (ID INTEGER, X TEXT UNIQUE)", "INSERT INTO D VALUES (1, 'x')", 2067},
+  };
+  for (const CasDoublon& c : cas) {
+    cnx->execute(c.creation);
+    cnx->execute(c.insertion);
+    EXPECT_EQ(numeroLeve([&] { cnx->execute(c.insertion); }), 3022) << c.creation;
+    ASSERT_EQ(cnx->erreurs().size(), 1u);
+    EXPECT_EQ(cnx->erreurs()[0].natif, c.natif) << c.creation;
+  }
+}
+
+struct CasType {
+  const char* declare;
+  std::int32_t type;
+  std::int32_t taille;
+  bool autoIncrement;
+};
+
+// Declared types of the Access engine and of SQL, as the catalog and a
+// cursor both describe them.
+TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
+  const CasType cas[] = {
+      {"INTEGER", ado::adInteger, 0, false},
+      {"LONG", ado::adInteger, 0, false},
+      {"INT", ado::adInteger, 0, false},
+      {"SMALLINT", ado::adSmallInt, 0, false},
+      {"SHORT", ado::adSmallInt, 0, false},
+      {"BYTE", ado::adUnsignedTinyInt, 0, false},
+      {"TINYINT", ado::adUnsignedTinyInt, 0, false},
+      {"BIGINT", ado::adBigInt, 0, false},
+      {"COUNTER", ado::adInteger, 0, true},
+      {"REAL", ado::adDouble, 0, false},
+      {"DOUBLE", ado::adDouble, 0, false},
+      {"DOUBLE PRECISION", ado::adDouble, 0, false},
+      {"FLOAT", ado::adDouble, 0, false},
+      {"SINGLE", ado::adSingle, 0, false},
+      {"CURRENCY", ado::adCurrency, 0, false},
+      {"MONEY", ado::adCurrency, 0, false},
+      {"DECIMAL(10,2)", ado::adNumeric, 0, false},
+      {"NUMERIC", ado::adNumeric, 0, false},
+      {"TEXT(50)", ado::adVarWChar, 50, false},
+      {"VARCHAR(12)", ado::adVarWChar, 12, false},
+      {"CHAR(3)", ado::adVarWChar, 3, false},
+      {"text (8)", ado::adVarWChar, 8, false},
+      {"VARCHAR", ado::adVarWChar, 255, false},
+      {"TEXT", ado::adLongVarWChar, 0, false},
+      {"MEMO", ado::adLongVarWChar, 0, false},
+      {"LONGTEXT", ado::adLongVarWChar, 0, false},
+      {"DATE", ado::adDate, 0, false},
+      {"DATETIME", ado::adDate, 0, false},
+      {"TIMESTAMP", ado::adDate, 0, false},
+      {"BIT", ado::adBoolean, 0, false},
+      {"BOOLEAN", ado::adBoolean, 0, false},
+      {"YESNO", ado::adBoolean, 0, false},
+      {"LOGICAL", ado::adBoolean, 0, false},
+      {"BLOB", ado::adLongVarBinary, 0, false},
+      {"LONGBINARY", ado::adLongVarBinary, 0, false},
+      {"IMAGE", ado::adLongVarBinary, 0, false},
+      {"UNSIGNED BIG INT", ado::adBigInt, 0, false},
+      {"MEDIUMINTEGER", ado::adInteger, 0, false},
+      {"NATIVE CHARACTER(70)", ado::adVarWChar, 70, false},
+      {"STRANGE", ado::adNumeric, 0, false},
+  };
+  std::string creation = "CREATE TABLE T (";
+  for (std::size_t i = 0; i < std::size(cas); ++i)
+    creation += (i > 0 ? ", C" : "C") + std::to_string(i) + " " + cas[i].declare;
+  cnx->execute(creation + ")");
+
+  const std::vector<db::InfoChamp> catalogue = cnx->colonnes("t");
+  auto curseur = cnx->lit("SELECT * FROM T");
+  const std::vector<db::InfoChamp>& lus = curseur->champs();
+  ASSERT_EQ(catalogue.size(), std::size(cas));
+  ASSERT_EQ(lus.size(), std::size(cas));
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    for (const db::InfoChamp* champ : {&catalogue[i], &lus[i]}) {
+      EXPECT_EQ(champ->nom, "C" + std::to_string(i));
+      EXPECT_EQ(champ->type, cas[i].type) << cas[i].declare;
+      EXPECT_EQ(champ->taille, cas[i].taille) << cas[i].declare;
+      EXPECT_EQ(champ->autoIncrement, cas[i].autoIncrement) << cas[i].declare;
+    }
+  }
+  const auto decimal = std::find_if(catalogue.begin(), catalogue.end(), [](const db::InfoChamp& c) {
+    return c.type == ado::adNumeric && c.precision != 0;
+  });
+  ASSERT_NE(decimal, catalogue.end());
+  EXPECT_EQ(decimal->precision, 10);
+  EXPECT_EQ(decimal->echelle, 2);
+}
+
+TEST_F(SqliteTest, CatalogColumnsTellNullsAndRowNumberKeys) {
+  executeTout({"CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOM TEXT(10) NOT NULL, X)",
+               "CREATE TABLE B (ID INTEGER PRIMARY KEY, V DOUBLE)"});
+  const auto a = cnx->colonnes("A");
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_TRUE(a[0].autoIncrement);
+  EXPECT_FALSE(a[0].nullable);
+  EXPECT_FALSE(a[1].nullable);
+  EXPECT_TRUE(a[2].nullable);
+  EXPECT_EQ(a[2].type, ado::adVariant);
+  const auto b = cnx->colonnes("b");
+  EXPECT_FALSE(b[0].autoIncrement);
+  EXPECT_FALSE(b[0].nullable);
+  EXPECT_EQ(numeroLeve([&] { cnx->colonnes("ABSENTE"); }), 3078);
+  EXPECT_EQ(numeroLeve([&] { cnx->index("ABSENTE"); }), 3078);
+}
+
+TEST_F(SqliteTest, ValuesComeBackTypedByTheirColumns) {
+  executeTout(
+      {"CREATE TABLE T (I INTEGER, D DOUBLE, M CURRENCY, S TEXT(10), L MEMO, DT DATETIME, "
+       "B BIT, BIN LONGBINARY, N NUMERIC, SANS)",
+       "INSERT INTO T VALUES (42, 2.5, 12, '007', 'long', CVDATE('25/12/2024'), TRUE, "
+       "X'00FF41', 3, 'libre')",
+       "INSERT INTO T VALUES (NULL, NULL, NULL, NULL, NULL, NULL, FALSE, NULL, NULL, 7)"});
+  const auto l = lignes("SELECT * FROM T");
+  ASSERT_EQ(l.size(), 2u);
+  const std::vector<Valeur> premiere{
+      Valeur(42),     Valeur(2.5),
+      Valeur(12.0),   Valeur("007"),
+      Valeur("long"), Valeur(db::dateDe(2024, 12, 25)),
+      Valeur(-1),     Valeur(db::Binaire{std::string("\x00\xff\x41", 3)}),
+      Valeur(3.0),    Valeur("libre"),
+  };
+  EXPECT_EQ(l[0], premiere);
+  const std::vector<Valeur> seconde{Valeur(), Valeur(),  Valeur(), Valeur(), Valeur(),
+                                    Valeur(), Valeur(0), Valeur(), Valeur(), Valeur(7)};
+  EXPECT_EQ(l[1], seconde);
+}
+
+TEST_F(SqliteTest, ExpressionsAreTypedByTheirFirstValue) {
+  executeTout({"CREATE TABLE T (DT DATETIME)", "INSERT INTO T VALUES ('2024-01-05 10:00:00')"});
+  auto curseur = cnx->lit("SELECT COUNT(*), 1.5, 'x', MAX(DT), NULL FROM T");
+  ASSERT_TRUE(curseur->suivant());
+  const auto& champs = curseur->champs();
+  EXPECT_EQ(champs[0].type, ado::adInteger);
+  EXPECT_EQ(champs[1].type, ado::adDouble);
+  EXPECT_EQ(champs[2].type, ado::adVarWChar);
+  EXPECT_EQ(champs[3].type, ado::adDate);
+  EXPECT_EQ(champs[4].type, ado::adVariant);
+  EXPECT_EQ(curseur->valeur(3), Valeur(db::dateDe(2024, 1, 5, 10)));
+}
+
+TEST_F(SqliteTest, ACursorEndsOnceAndGuardsItsColumns) {
+  executeTout({"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)"});
+  auto curseur = cnx->lit("SELECT A FROM T");
+  EXPECT_TRUE(curseur->valeur(0).estNull());
+  ASSERT_TRUE(curseur->suivant());
+  EXPECT_EQ(curseur->valeur(0), Valeur(1));
+  EXPECT_EQ(numeroLeve([&] { curseur->valeur(1); }), 3265);
+  EXPECT_FALSE(curseur->suivant());
+  // Past the end it stays at the end rather than reading the rows again.
+  EXPECT_FALSE(curseur->suivant());
+  EXPECT_TRUE(curseur->valeur(0).estNull());
+}
+
+TEST_F(SqliteTest, ACursorOutlivesItsConnection) {
+  executeTout(
+      {"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"});
+  auto curseur = cnx->lit("SELECT A FROM T ORDER BY A");
+  ASSERT_TRUE(curseur->suivant());
+  cnx.reset();
+  ASSERT_TRUE(curseur->suivant());
+  EXPECT_EQ(curseur->valeur(0), Valeur(2));
+  EXPECT_FALSE(curseur->suivant());
+}
+
+TEST_F(SqliteTest, CatalogTablesLeaveOutSqliteInternalsAndShowAttachedBases) {
+  executeTout({"CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY AUTOINCREMENT)",
+               "CREATE VIEW V_CLIENTS AS SELECT * FROM CLIENTS", "CREATE TABLE AUTRES (A)"});
+  BaseDeTest volume;
+  {
+    auto v = volume.connecte();
+    v->execute("CREATE TABLE LIEE (A)");
+    v->execute("CREATE TABLE CLIENTS (A)");
+  }
+  cnx->execute("ATTACH DATABASE '" + volume.fichier() + "' AS VOLUME");
+  std::vector<std::pair<std::string, std::string>> vues;
+  for (const db::InfoTable& t : cnx->tables()) vues.emplace_back(t.nom, t.type);
+  const std::vector<std::pair<std::string, std::string>> attendu{
+      {"AUTRES", "TABLE"}, {"CLIENTS", "TABLE"}, {"V_CLIENTS", "VIEW"}, {"LIEE", "LINK"}};
+  EXPECT_EQ(vues, attendu);
+  EXPECT_EQ(cnx->colonnes("liee").size(), 1u);
+}
+
+TEST_F(SqliteTest, IndexesIncludeThePrimaryKeyUnderItsAccessName) {
+  executeTout(
+      {"CREATE TABLE A (ID1 INTEGER, ID2 TEXT(5), NOM TEXT(20), VILLE TEXT(20), "
+       "PRIMARY KEY (ID2, ID1))",
+       "CREATE UNIQUE INDEX UX_NOM ON A (NOM)", "CREATE INDEX IX_VILLE_NOM ON A (VILLE, NOM)",
+       "CREATE TABLE B (ID INTEGER PRIMARY KEY, X TEXT)", "CREATE TABLE C (X TEXT)",
+       "CREATE INDEX IX_EXPR ON C (LOWER(X), X)"});
+  const auto a = cnx->index("a");
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].nom, "PrimaryKey");
+  EXPECT_TRUE(a[0].primaire);
+  EXPECT_TRUE(a[0].unique);
+  EXPECT_EQ(a[0].table, "A");
+  EXPECT_EQ(a[0].champs, (std::vector<std::string>{"ID2", "ID1"}));
+  EXPECT_EQ(a[1].nom, "IX_VILLE_NOM");
+  EXPECT_FALSE(a[1].unique);
+  EXPECT_EQ(a[1].champs, (std::vector<std::string>{"VILLE", "NOM"}));
+  EXPECT_EQ(a[2].nom, "UX_NOM");
+  EXPECT_TRUE(a[2].unique);
+  EXPECT_FALSE(a[2].primaire);
+
+  const auto b = cnx->index("B");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].nom, "PrimaryKey");
+  EXPECT_TRUE(b[0].primaire);
+  EXPECT_EQ(b[0].champs, std::vector<std::string>{"ID"});
+
+  const auto c = cnx->index("C");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_FALSE(c[0].primaire);
+  EXPECT_EQ(c[0].champs, std::vector<std::string>{"X"});
+}
+
+TEST_F(SqliteTest, TransactionsCommitOrRollBack) {
+  executeTout({"CREATE TABLE T (A INTEGER)"});
+  auto autre = base.connecte();
+  const auto compteAutre = [&] {
+    auto c = autre->lit("SELECT COUNT(*) FROM T");
+    c->suivant();
+    return c->valeur(0);
+  };
+  cnx->debutTransaction();
+  cnx->execute("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(compteAutre(), Valeur(0));
+  EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), static_cast<std::int32_t>(0x80004005u));
+  cnx->annuleTransaction();
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T"), Valeur(0));
+
+  cnx->debutTransaction();
+  cnx->execute("INSERT INTO T VALUES (2)");
+  cnx->valideTransaction();
+  EXPECT_EQ(compteAutre(), Valeur(1));
+  EXPECT_NE(numeroLeve([&] { cnx->valideTransaction(); }), 0);
+}
+
+// Each movement must be durable at once, while the rows it comes from are
+// still being read on the same connection.
+TEST_F(SqliteTest, AStatementCommitsWhileACursorOfTheConnectionIsRead) {
+  executeTout({"CREATE TABLE T (A INTEGER)", "CREATE TABLE MVT (A INTEGER)",
+               "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)", "INSERT INTO T VALUES (3)"});
+  auto autre = base.connecte();
+  auto curseur = cnx->lit("SELECT A FROM T ORDER BY A");
+  int lus = 0;
+  while (curseur->suivant()) {
+    ++lus;
+    cnx->execute("INSERT INTO MVT VALUES (" + std::to_string(curseur->valeur(0).enEntier()) + ")");
+    auto compte = autre->lit("SELECT COUNT(*) FROM MVT");
+    ASSERT_TRUE(compte->suivant());
+    EXPECT_EQ(compte->valeur(0), Valeur(lus));
+  }
+  EXPECT_EQ(lus, 3);
+}
+
+TEST_F(SqliteTest, AWriterWaitsForTheCommandTimeOutThenGivesUp) {
+  executeTout({"CREATE TABLE T (A INTEGER)"});
+  auto autre = base.connecte();
+  autre->debutTransaction();
+  autre->execute("INSERT INTO T VALUES (1)");
+  cnx->delaiCommande(1);
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(numeroLeve([&] { cnx->execute("INSERT INTO T VALUES (2)"); }), 3260);
+  const auto attente = std::chrono::steady_clock::now() - debut;
+  EXPECT_GE(attente, std::chrono::milliseconds(900));
+  autre->valideTransaction();
+  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (2)"), 1);
+}
+
+std::size_t memoireResidente() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t total = 0, residente = 0;
+  statm >> total >> residente;
+  return residente * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A million rows of about 100 bytes each: a cursor that held the rows would
+// take more than 100 MB.
+TEST_F(SqliteTest, ACursorWalksAMillionRowsInBoundedMemory) {
+  executeTout({"CREATE TABLE T (ID INTEGER, TXT TEXT(100))",
+               "INSERT INTO T WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+               "WHERE I < 1000000) SELECT I, printf('%0100d', I) FROM N"});
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T"), Valeur(1000000));
+
+  auto curseur = cnx->lit("SELECT ID, TXT FROM T");
+  std::int64_t n = 0, somme = 0;
+  while (n < 1000 && curseur->suivant()) {
+    ++n;
+    somme += curseur->valeur(0).enEntier();
+  }
+  const std::size_t avant = memoireResidente();
+  while (curseur->suivant()) {
+    ++n;
+    somme += curseur->valeur(0).enEntier();
+  }
+  const std::size_t apres = memoireResidente();
+  EXPECT_EQ(n, 1000000);
+  EXPECT_EQ(somme, 500000500000);
+  EXPECT_LT(apres, avant + 16 * 1024 * 1024) << "avant " << avant << " apres " << apres;
 }
 
 }  // namespace

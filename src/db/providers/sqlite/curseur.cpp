@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -242,15 +243,20 @@ InfoChamp champDeclare(std::string nom, std::string_view typeDeclare) {
       debut = virgule + 1;
     }
   }
-  // "DOUBLE PRECISION", "UNSIGNED BIG INT": the first word decides, unless it
-  // is a qualifier.
-  std::string mot = base.substr(0, base.find(' '));
-  if (mot == "UNSIGNED" || mot == "VARYING" || mot == "NATIVE")
-    mot = base.substr(base.rfind(' ') + 1);
-  champ.type = typeParAffinite(base);
-  for (const TypeConnu& connu : kTypesConnus) {
-    if (connu.nom == mot) champ.type = connu.type;
+  // "UNSIGNED BIG INT" reads as BIGINT, "DOUBLE PRECISION" as DOUBLE: the
+  // words after a qualifier joined, else the first word.
+  std::string reste = base;
+  for (const std::string_view qualifiant : {"UNSIGNED ", "VARYING ", "NATIVE "}) {
+    if (reste.starts_with(qualifiant)) reste = text::trim(reste.substr(qualifiant.size()));
   }
+  const auto cherche = [](std::string_view nom) {
+    return std::find_if(kTypesConnus.begin(), kTypesConnus.end(),
+                        [&](const TypeConnu& t) { return t.nom == nom; });
+  };
+  auto connu = cherche(text::replaceAll(reste, " ", ""));
+  if (connu == kTypesConnus.end()) connu = cherche(reste.substr(0, reste.find(' ')));
+  const std::string_view mot = connu != kTypesConnus.end() ? connu->nom : std::string_view();
+  champ.type = connu != kTypesConnus.end() ? connu->type : typeParAffinite(base);
   champ.autoIncrement = mot == "COUNTER" || mot == "AUTOINCREMENT";
   const std::int32_t taille = arguments.empty() ? 0 : arguments[0];
   if (champ.type == ado::adVarWChar) {
