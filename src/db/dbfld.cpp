@@ -294,11 +294,16 @@ void DbFld::Obg(bool obg) {
     return;
   }
   obg_ = obg;
-  if (table_ != nullptr && table_->db() != nullptr && (table_->info() & infotbl::kHorsDico) == 0) {
-    table_->db()->ExecuteSQL(
-        "UPDATE [" + std::string(kFldOvan) + "]" + " SET [OBLIGATOIRE]=" + (obg ? "-1" : "0") +
-            " WHERE  [TABLE]=" + litteral(table_->nom()) + " AND [NOM]=" + litteral(nom_),
-        15);
+  if (table_ == nullptr || !table_->ecritDico()) {
+    return;
+  }
+  const std::int64_t lignes = table_->db()->ExecuteSQL(
+      "UPDATE [" + std::string(kFldOvan) + "]" + " SET [OBLIGATOIRE]=" + (obg ? "-1" : "0") +
+          " WHERE  [TABLE]=" + litteral(table_->nom()) + " AND [NOM]=" + litteral(nom_),
+      15 | optexec::kLignes);
+  // A field without its row gets the whole row.
+  if (lignes == 0) {
+    table_->SauveFld(*this);
   }
 }
 
