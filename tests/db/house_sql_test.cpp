@@ -31,6 +31,7 @@ TEST(HouseSqlReecriture, WritesOnlyWhatSqliteLacks) {
       {"SELECT * FROM T WHERE F(A & B) = 'x & y'",
        "SELECT * FROM T WHERE F(ACCESS_CONCAT(A, B)) = 'x & y'"},
       {"SELECT [A & B] FROM [T & U]", "SELECT [A & B] FROM [T & U]"},
+      {"SELECT [A]]B], [C\"D]]] FROM T", "SELECT \"A]B\", \"C\"\"D]\" FROM T"},
       {"SELECT * FROM T WHERE D = #12/31/2024#", "SELECT * FROM T WHERE D = '2024-12-31 00:00:00'"},
       {"SELECT #2024-01-05 10:11:12#", "SELECT '2024-01-05 10:11:12'"},
       {"SELECT A # B", "SELECT A # B"},
@@ -273,6 +274,13 @@ TEST_F(HouseSqlTest, GeneratedStatementsRunOnATable) {
             Valeur(3.0));
   EXPECT_EQ(cnx->execute("DELETE * FROM [CLIENTS] WHERE [ACTIF] = FALSE"), 1);
   EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM [CLIENTS]"), Valeur(2));
+}
+
+TEST_F(HouseSqlTest, ANameHoldingABracketStaysOneName) {
+  executeTout({"CREATE TABLE [T]]1] ([A]]B] INTEGER, [C] INTEGER)",
+               "INSERT INTO [T]]1] ([A]]B], [C]) VALUES (1, 2)"});
+  EXPECT_EQ(valeurDe("SELECT [A]]B] + [C] FROM [T]]1]"), Valeur(3));
+  EXPECT_EQ(cnx->colonnes("T]1")[0].nom, "A]B");
 }
 
 TEST(HouseSqlDateCourte, CvdateReadsTheSystemsShortDatePattern) {

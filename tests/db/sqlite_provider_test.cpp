@@ -107,6 +107,7 @@ TEST_F(SqliteOuvertureTest, ANameIsAFileNameAndNeverAnUri) {
 TEST_F(SqliteOuvertureTest, OperationsOnAClosedConnectionRaise) {
   EXPECT_EQ(numeroLeve([&] { cnx->execute("SELECT 1"); }), 3704);
   EXPECT_EQ(numeroLeve([&] { cnx->tables(); }), 3704);
+  EXPECT_EQ(numeroLeve([&] { cnx->delaiCommande(5); }), 0);
 }
 
 struct CasJournal {

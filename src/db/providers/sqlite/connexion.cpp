@@ -173,7 +173,7 @@ void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
   // No limit is the longest wait SQLite knows (about 24 days).
   const int millisecondes =
       secondes <= 0 || secondes > INT_MAX / 1000 ? INT_MAX : static_cast<int>(secondes) * 1000;
-  verifie(lien().db, sqlite3_busy_timeout(lien().db, millisecondes), *erreurs_);
+  if (lien_) verifie(lien_->db, sqlite3_busy_timeout(lien_->db, millisecondes), *erreurs_);
 }
 
 std::vector<InfoTable> ConnexionSqlite::tables() {

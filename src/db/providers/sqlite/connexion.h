@@ -30,6 +30,7 @@ class ConnexionSqlite final : public Connexion {
   void valideTransaction() override;
   void annuleTransaction() override;
 
+  // Without an open base it does nothing: the opening takes its own time-out.
   void delaiCommande(std::int32_t secondes) override;
 
   std::vector<InfoTable> tables() override;

@@ -100,7 +100,12 @@ std::vector<Jeton> decoupe(std::string_view sql) {
       texte = litteral(text::replaceAll(sql.substr(i + 1, longueur), "\"\"", "\""));
       sorte = Sorte::kTexte;
     } else if (c == '[') {
-      fin = std::min(sql.find(']', i), sql.size() - 1) + 1;
+      // The generators double a "]" inside a bracketed name; SQLite has no
+      // such escape, so that name is given to it between double quotes.
+      fin = finCitation(sql, i, ']');
+      const std::string_view nom = sql.substr(i + 1, fin - i - (sql[fin - 1] == ']' ? 2 : 1));
+      if (nom.find("]]") != std::string_view::npos)
+        texte = "\"" + text::replaceAll(text::replaceAll(nom, "]]", "]"), "\"", "\"\"") + "\"";
       sorte = Sorte::kNom;
     } else if (c == '`') {
       fin = finCitation(sql, i, '`');
