@@ -41,14 +41,6 @@ bool estBlanc(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-std::string enMajuscules(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
 std::string litteral(std::string_view contenu) {
   return "'" + text::replaceAll(contenu, "'", "''") + "'";
 }
@@ -143,7 +135,7 @@ std::vector<Jeton> decoupe(std::string_view sql) {
 }
 
 bool estMot(const Jeton& j, std::string_view mot) {
-  return j.sorte == Sorte::kMot && enMajuscules(j.texte) == mot;
+  return j.sorte == Sorte::kMot && text::upper(j.texte) == mot;
 }
 
 bool estSymbole(const Jeton& j, std::string_view symbole) {
@@ -213,7 +205,7 @@ void retire(std::vector<Jeton>& t, std::size_t i) {
 void substitue(std::vector<Jeton>& t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].sorte != Sorte::kMot) continue;
-    const std::string mot = enMajuscules(t[i].texte);
+    const std::string mot = text::upper(t[i].texte);
     const std::size_t avant = precedent(t, i);
     const bool qualifie = avant != std::string::npos && estSymbole(t[avant], ".");
     if ((mot == "TRUE" || mot == "FALSE") && !qualifie && !suiviDe(t, i, "(")) {
@@ -264,7 +256,7 @@ bool bornePourConcat(const Jeton& j) {
   if (j.sorte == Sorte::kSymbole) {
     borne = std::find(kSymboles.begin(), kSymboles.end(), j.texte) != kSymboles.end();
   } else if (j.sorte == Sorte::kMot) {
-    borne = std::find(kMots.begin(), kMots.end(), enMajuscules(j.texte)) != kMots.end();
+    borne = std::find(kMots.begin(), kMots.end(), text::upper(j.texte)) != kMots.end();
   }
   return borne;
 }
