@@ -103,6 +103,8 @@ TEST_F(HouseSqlTest, TextFunctions) {
       {"LEFT(NULL, 2)", Valeur()},
       {"LEN(NULL)", Valeur()},
       {"UCASE(NULL)", Valeur()},
+      {"ucase('é')", "É"},
+      {"IsNull(Left(NULL, 1))", -1},
   };
   for (const CasExpression& c : cas) verifie(c);
 }
