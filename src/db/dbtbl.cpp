@@ -123,10 +123,6 @@ std::string instructionSupIdx(std::int32_t dialecte, const DbTbl& tbl, const DbI
   return sql;
 }
 
-void champDico(DbTbl& t, std::string_view nom, std::int32_t typ, std::int32_t lg) {
-  t.AddFld(nom, typ, lg);
-}
-
 }  // namespace
 
 std::string litteral(std::string_view texte) {
@@ -699,29 +695,29 @@ std::unique_ptr<DbTbl> descriptionDico(std::string_view nom) {
   auto t = std::make_unique<DbTbl>();
   t->Init(nullptr, nom);
   if (t->nom() == kTblOvan) {
-    champDico(*t, "NOM", ado::adVarWChar, 30);
-    champDico(*t, "MVT", ado::adBoolean, 1);
+    t->AddFld("NOM", ado::adVarWChar, 30);
+    t->AddFld("MVT", ado::adBoolean, 1);
     t->AddIdx("NOM", "NOM", true, true);
   } else if (t->nom() == kFldOvan) {
-    champDico(*t, "TABLE", ado::adVarWChar, 30);
-    champDico(*t, "NO", ado::adSmallInt, 2);
-    champDico(*t, "NOM", ado::adVarWChar, 30);
-    champDico(*t, "INI", ado::adVarWChar, 50);
-    champDico(*t, "FMT", ado::adVarWChar, 15);
-    champDico(*t, "OBLIGATOIRE", ado::adBoolean, 1);
-    champDico(*t, "TYP", ado::adInteger, 4);
-    champDico(*t, "LG", ado::adInteger, 4);
-    champDico(*t, "INCREMENTE", ado::adBoolean, 1);
-    champDico(*t, "IDT", ado::adSmallInt, 2);
-    champDico(*t, "SPECIAL", ado::adInteger, 4);
+    t->AddFld("TABLE", ado::adVarWChar, 30);
+    t->AddFld("NO", ado::adSmallInt, 2);
+    t->AddFld("NOM", ado::adVarWChar, 30);
+    t->AddFld("INI", ado::adVarWChar, 50);
+    t->AddFld("FMT", ado::adVarWChar, 15);
+    t->AddFld("OBLIGATOIRE", ado::adBoolean, 1);
+    t->AddFld("TYP", ado::adInteger, 4);
+    t->AddFld("LG", ado::adInteger, 4);
+    t->AddFld("INCREMENTE", ado::adBoolean, 1);
+    t->AddFld("IDT", ado::adSmallInt, 2);
+    t->AddFld("SPECIAL", ado::adInteger, 4);
     t->AddIdx("TBLNO", "TABLE;NO", true, true);
   } else if (t->nom() == kIdxOvan) {
-    champDico(*t, "TABLE", ado::adVarWChar, 30);
-    champDico(*t, "NOM", ado::adVarWChar, 30);
-    champDico(*t, "CHAMPS", ado::adVarWChar, 50);
-    champDico(*t, "PRIMAIRE", ado::adBoolean, 1);
-    champDico(*t, "UNIQUE", ado::adBoolean, 1);
-    champDico(*t, "OBLIGATOIRE", ado::adBoolean, 1);
+    t->AddFld("TABLE", ado::adVarWChar, 30);
+    t->AddFld("NOM", ado::adVarWChar, 30);
+    t->AddFld("CHAMPS", ado::adVarWChar, 50);
+    t->AddFld("PRIMAIRE", ado::adBoolean, 1);
+    t->AddFld("UNIQUE", ado::adBoolean, 1);
+    t->AddFld("OBLIGATOIRE", ado::adBoolean, 1);
     t->AddIdx("TBLNOM", "TABLE;NOM", true, true);
   } else {
     raiseError(errnum::kGeneral, "Table de dictionnaire inconnue : " + t->nom(), "DbTbl");
