@@ -12,6 +12,7 @@
 #include "db/provider.h"
 #include "main/reglages.h"
 #include "main/run_error.h"
+#include "support/db_fixture.h"
 #include "support/process.h"
 
 namespace regen::db {
@@ -707,6 +708,186 @@ TEST_F(SsqlTest, TableOfAStatement) {
   for (const auto& c : cases) {
     EXPECT_EQ(tblDeRs(c.source), c.attendu) << c.source;
   }
+}
+
+// The house forms run on a real base: what the generators write for the
+// base's dialect must select the expected rows and compute the expected
+// values, not only read as expected.
+class SsqlSurBase : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    sauve_ = reglages();
+    reglages().dateCourte = "dd/MM/yyyy";
+    reglages().sepDecimal = ",";
+    d.types[{"CTC", "ID"}] = ado::adDouble;
+    d.types[{"CTC", "NOM"}] = ado::adVarWChar;
+    d.types[{"CTC", "DT"}] = ado::adDate;
+    d.types[{"CTC", "N"}] = ado::adInteger;
+    d.types[{"CTC", "B"}] = ado::adBoolean;
+    d.identifiants["CTC"] = {"ID"};
+    maison(
+        "CREATE TABLE [CTC] ([ID] DOUBLE PRIMARY KEY, [NOM] VARCHAR(30), [DT] DATETIME, "
+        "[N] INTEGER, [B] BIT)");
+    const struct {
+      double id;
+      Valeur nom, dt, n, b;
+    } lignes[] = {
+        {1, Valeur("Dupont"), Valeur("25/12/2023"), Valeur(5), Valeur(-1)},
+        {2, Valeur("O'Hara"), Valeur(dateDe(2024, 1, 10, 10, 30, 0)), Valeur(), Valeur(0)},
+        {3, Valeur(""), Valeur(), Valeur(0), Valeur("Faux")},
+        {4, Valeur(), Valeur("2022-06-01"), Valeur("12"), Valeur("Vrai")},
+        {5, Valeur("abc"), Valeur("25/12/2023 14:00"), Valeur(7), Valeur(0)},
+    };
+    for (const auto& l : lignes) {
+      maison("INSERT INTO " + d.nomSSQL("CTC") + " (" + d.nomSSQL("", "ID, NOM, DT, N, B") +
+             ") VALUES (" + d.SSQLVal(Valeur(l.id), ado::adDouble) + ", " +
+             d.SSQLVal(l.nom, ado::adVarWChar) + ", " + d.SSQLVal(l.dt, ado::adDate) + ", " +
+             d.SSQLVal(l.n, ado::adInteger) + ", " + d.SSQLVal(l.b, ado::adBoolean) + ")");
+    }
+  }
+  void TearDown() override { reglages() = sauve_; }
+
+  // Runs a house-style statement as the base runs it: rewritten, then executed.
+  void maison(std::string sql) {
+    std::int32_t options = 15;
+    d.FormateSSQL(sql, options);
+    cnx->execute(sql);
+  }
+  // The rows of a house-style query, each value as text ("NULL" for null).
+  std::vector<std::string> colonne(std::string sql) {
+    std::int32_t options = 15;
+    d.FormateSSQL(sql, options);
+    std::vector<std::string> out;
+    for (const auto& ligne : lignes(sql)) {
+      out.push_back(ligne[0].estNull() ? "NULL" : ligne[0].enTexte());
+    }
+    return out;
+  }
+  // The identifiers of the rows that a WHERE condition selects.
+  std::vector<std::string> ids(const std::string& condition) {
+    return colonne("SELECT [ID] FROM [CTC] WHERE " + condition + " ORDER BY [ID]");
+  }
+  // One expression computed on every row, in identifier order.
+  std::vector<std::string> calcule(const std::string& expression) {
+    return colonne("SELECT " + expression + " FROM [CTC] ORDER BY [ID]");
+  }
+
+  Dialecte d{base.params().dialecte};
+
+ private:
+  Reglages sauve_;
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_F(SsqlSurBase, RowStatementsSelectTheirRowOnly) {
+  EXPECT_EQ(colonne(d.SSQLForModify("CTC", "NOM", Valeur("O'Hara"))), Ids{"2"});
+  EXPECT_EQ(colonne(d.SSQLForModify("CTC", "NOM", Valeur("x' OR '1'='1"))), Ids{});
+  EXPECT_EQ(colonne(d.SSQLForModify("CTC", "NOM", Valeur())), Ids{"4"});
+  EXPECT_EQ(colonne(d.SSQLForModify("CTC", "ID", Valeur("3"))), Ids{"3"});
+  EXPECT_EQ(colonne(d.SSQLForModifyWId("CTC", {Valeur(5.0)})), Ids{"5"});
+  EXPECT_EQ(colonne(d.SSQLForAllTbl("CTC") + " ORDER BY [ID]"), (Ids{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(colonne("SELECT [C].[ID] FROM " + d.SSQLAlias("CTC", "C") + " WHERE [C].[N] = 7"),
+            Ids{"5"});
+  maison(d.sDelete + d.FROMWHERE("CTC", "ID", Valeur(3)));
+  EXPECT_EQ(ids("1 = 1"), (Ids{"1", "2", "4", "5"}));
+}
+
+TEST_F(SsqlSurBase, ComparisonsSelectTheExpectedRows) {
+  const struct {
+    Comparaison c;
+    Ids attendu;
+  } cases[] = {
+      {{2, "CTC", "ID", ado::adDouble, "3", "", 0, false}, {"1", "2"}},
+      {{6, "CTC", "ID", ado::adDouble, "2", "4", 0, false}, {"2", "3", "4"}},
+      {{7, "CTC", "ID", ado::adDouble, "2", "4", 0, false}, {"1", "5"}},
+      {{2, "CTC", "ID", ado::adDouble, "2,5", "", 0, false}, {"1", "2"}},
+      {{4, "CTC", "DT", ado::adDate, d.SSQLCouranteDate(), "", 0, true}, {}},
+      {{4, "CTC", "DT", ado::adDate, "25/12/2023", "", 0, false}, {"2", "5"}},
+      {{6, "CTC", "DT", ado::adDate, "25/12/2023", "31/12/2023", 0, false}, {"1", "5"}},
+      {{5, "CTC", "NOM", ado::adVarWChar, "O'Hara", "", 0, false}, {"2", "5"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(d.SSQLForComp(c.c)), c.attendu) << d.SSQLForComp(c.c);
+  }
+}
+
+TEST_F(SsqlSurBase, NullAndEmptyTests) {
+  const struct {
+    std::string condition;
+    Ids attendu;
+  } cases[] = {
+      {d.SSQLISNull("[NOM]", 0), {"4"}},
+      {d.SSQLISNull("[NOM]", 2), {"4"}},
+      {d.SSQLISNull("[NOM]", 0x2000), {"1", "2", "3", "5"}},
+      {d.SSQLISNull("[NOM]", 2 | 0x2000), {"1", "2", "3", "5"}},
+      {d.SSQLISNull("[NOM]", 0x80000), {"3", "4"}},
+      {d.SSQLISNull("[NOM]", 0x2000 | 0x80000), {"1", "2", "5"}},
+      {d.SSQLISNull("[N]", 0x100000), {"2", "3"}},
+      {d.SSQLISNull("[N]", 2 | 0x2000 | 0x100000), {"1", "4", "5"}},
+      {d.SSQLIsEmptyForFld("CTC", "NOM", 0), {"3", "4"}},
+      {d.SSQLIsEmptyForFld("CTC", "DT", 0), {"3"}},
+      {"[B] = " + d.SSQLVal(Valeur("Vrai"), ado::adBoolean), {"1", "4"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(c.condition), c.attendu) << c.condition;
+  }
+}
+
+TEST_F(SsqlSurBase, DateFormsSelectTheExpectedRows) {
+  const struct {
+    std::string condition;
+    Ids attendu;
+  } cases[] = {
+      {"[DT] = " + d.SSQLDate(Valeur("25/12/2023"), 0), {"1"}},
+      {"[DT] = " + d.SSQLDate(Valeur(dateDe(2023, 12, 25, 14, 0, 0)), 0), {"5"}},
+      {"[DT] > " + d.SSQLDate(Valeur(dateDe(2023, 12, 25)), 1), {"2", "5"}},
+      {"[DT] >= " + d.SSQLDate(Valeur(dateDe(2023, 12, 25)), 64), {"1", "2", "5"}},
+      {"[DT] < " + d.SSQLCouranteDate(), {"1", "2", "4", "5"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(c.condition), c.attendu) << c.condition;
+  }
+}
+
+TEST_F(SsqlSurBase, ExpressionsComputeTheExpectedValues) {
+  const struct {
+    std::string expression;
+    Ids attendu;
+  } cases[] = {
+      {d.SSQLToIIF("[N] > 6", "'grand'", "'petit'"), {"petit", "petit", "petit", "grand", "grand"}},
+      {d.SSQLCOUNTTrue("[B]"), {"1", "0", "0", "1", "0"}},
+      {d.SSQLToCOUNT("[N]"), {"1", "0", "1", "1", "1"}},
+      {d.SSQLToPasNULL("[NOM]", ado::adVarWChar, ado::adVarWChar),
+       {"Dupont", "O'Hara", "", "", "abc"}},
+      {d.SSQLToPasNULL("[N]", ado::adInteger, ado::adInteger), {"5", "0", "0", "12", "7"}},
+      {d.SSQLToPasNULL("[N]", ado::adVarWChar, ado::adInteger), {"5", "", "0", "12", "7"}},
+      {d.SSQLToRound("[ID] / 3", 2), {"0.33", "0.67", "1", "1.33", "1.67"}},
+      {d.SSQLTradConcat_({"[NOM]", "'-'", "[ID]"}), {"Dupont-1", "O'Hara-2", "-3", "-4", "abc-5"}},
+      {d.SSQLTradConcat("[NOM] & '&'"), {"Dupont&", "O'Hara&", "&", "&", "abc&"}},
+      {d.SSQLFormateDate("[DT]", "dd/mm/yyyy", SensDate::VersTexte),
+       {"25/12/2023", "10/01/2024", "NULL", "01/06/2022", "25/12/2023"}},
+      {d.aliasFld("[N] * 2", "DOUBLE_N"), {"10", "NULL", "0", "24", "14"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(calcule(c.expression), c.attendu) << c.expression;
+  }
+}
+
+TEST_F(SsqlSurBase, SampleAndLiteralCase) {
+  EXPECT_EQ(colonne(d.SSQLSample("[ID]", "[CTC]", "[N] > 0", "[N] DESC", 2)), (Ids{"4", "5"}));
+  EXPECT_EQ(colonne(d.SSQLSample("[ID]", "[CTC]", "", "[ID]", 3)), (Ids{"1", "2", "3"}));
+  EXPECT_EQ(ids("[NOM] = 'abc'"), Ids{"5"});
+  EXPECT_EQ(ids("[NOM] = 'ABC'"), Ids{});
+}
+
+TEST_F(SsqlSurBase, NamesThatNeedQuotes) {
+  maison("CREATE TABLE " + d.nomSSQL("Ma Table") + " (" + d.nomSSQL("", "un champ") + " INTEGER)");
+  maison("INSERT INTO " + d.nomSSQL("Ma Table") + " VALUES (42)");
+  EXPECT_EQ(
+      colonne("SELECT " + d.nomSSQL("Ma Table", "un champ") + " FROM " + d.nomSSQL("Ma Table")),
+      Ids{"42"});
+  EXPECT_EQ(tblDeRs("SELECT * FROM " + d.nomSSQL("CTC") + " WHERE [ID] = 1"), "CTC");
 }
 
 }  // namespace
