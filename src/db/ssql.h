@@ -141,6 +141,9 @@ class SsqlDialecte {
   // Literal of a value for a field of ADO type `typeChamp` (-1: by the value).
   std::string SSQLVal(const Valeur& valeur, std::int32_t typeChamp) const;
 
+  // One WHERE condition. Writes the comparisons 2 to 7 of the operator table
+  // (one value, or two joined by the operator's connector); the other
+  // operators raise error 61441 until they are written.
   std::string SSQLForComp(const Comparaison& comparaison) const;
 
   std::string reservedWord() const;
