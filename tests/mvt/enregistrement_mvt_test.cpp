@@ -1,0 +1,200 @@
+#include "mvt/enregistrement_mvt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/provider.h"
+#include "main/run_error.h"
+#include "mvt/format_mvt.h"
+#include "octets.h"
+
+namespace regen {
+namespace {
+
+using db::Binaire;
+using db::Date;
+using db::Valeur;
+using testing::hex;
+using testing::octets;
+
+// Head of a record of table "ctc", identifier 1234.
+const std::string kEntete = octets("41 02  43 54 43 20 20 20 20 20  00 00 00 00 00 48 93 40");
+
+std::string enregistrement(std::string_view table,
+                           const std::vector<std::pair<int, Valeur>>& cols) {
+  std::vector<ColonneMvt> colonnes;
+  for (const auto& [type, valeur] : cols) colonnes.push_back({type, &valeur});
+  return enregistrementMvt(table, colonnes);
+}
+
+TEST(NomMvt, UpperCasedCutOrPaddedToEightCharacters) {
+  const struct {
+    const char* table;
+    const char* nom;
+  } cases[] = {
+      {"ctc", "CTC     "},        {"contacts_ext", "CONTACTS"},
+      {"ABCDEFGH", "ABCDEFGH"},   {"été", "ÉTÉ     "},
+      {"", "        "},           {"o'hara", "O'HARA  "},
+      {"àéèçùâêîôû", "ÀÉÈÇÙÂÊÎ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nomMvt(c.table), c.nom) << c.table;
+}
+
+TEST(EnregistrementMvt, RowWhoseColumnsAreAllNullIsNineteenBytes) {
+  const std::string e = enregistrement("ctc", {{db::ado::adInteger, Valeur(1234)},
+                                               {db::ado::adVarWChar, Valeur()},
+                                               {db::ado::adDouble, Valeur()},
+                                               {db::ado::adLongVarBinary, Valeur()}});
+  EXPECT_EQ(e.size(), formatmvt::kTailleMinimale);
+  EXPECT_EQ(hex(e), hex(kEntete + octets("FF")));
+}
+
+TEST(EnregistrementMvt, ItemOfEveryTypeCode) {
+  const struct {
+    int type;
+    Valeur valeur;
+    const char* item;  // type, position 1, value bytes
+  } cases[] = {
+      {2, Valeur(-2), "02 0100 FEFF"},
+      {2, Valeur(32767), "02 0100 FF7F"},
+      {3, Valeur(100000), "03 0100 A0860100"},
+      {3, Valeur(-1), "03 0100 FFFFFFFF"},
+      {131, Valeur(2.5), "83 0100 02000000"},  // ties to even
+      {131, Valeur(3.5), "83 0100 04000000"},
+      {131, Valeur(-2.5), "83 0100 FEFFFFFF"},
+      {131, Valeur(7.6), "83 0100 08000000"},
+      {4, Valeur(1.5), "04 0100 0000C03F"},
+      {5, Valeur(1.5), "05 0100 000000000000F83F"},
+      {5, Valeur("1.5"), "05 0100 000000000000F83F"},
+      {7, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {7, Valeur("1900-01-01 12:00:00"), "07 0100 0000000000000440"},
+      {135, Valeur(Date{-1.25}), "87 0100 000000000000F4BF"},
+      {139, Valeur(0.25), "8B 0100 000000000000D03F"},
+      {6, Valeur(1.2345), "06 0100 3930000000000000"},
+      {6, Valeur(-1), "06 0100 F0D8FFFFFFFFFFFF"},
+      {11, Valeur(-1), "0B 0100 01"},
+      {11, Valeur(0), "0B 0100 00"},
+      {16, Valeur(-5), "10 0100 05"},
+      {17, Valeur(200), "11 0100 C8"},
+      {202, Valeur("abc  "), "CA 0100 0300 616263"},
+      {202, Valeur("  a"), "CA 0100 0300 202061"},
+      {202, Valeur("été"), "CA 0100 0300 E974E9"},
+      {202, Valeur("€"), "CA 0100 0100 80"},
+      {202, Valeur(""), "CA 0100 0000"},
+      {202, Valeur("   "), "CA 0100 0000"},
+      {202, Valeur(12), "CA 0100 0200 3132"},
+      {129, Valeur("x"), "81 0100 0100 78"},
+      {130, Valeur("x"), "82 0100 0100 78"},
+      {200, Valeur("x"), "C8 0100 0100 78"},
+      {201, Valeur("x"), "C9 0100 0100 78"},
+      {203, Valeur("x y "), "CB 0100 0300 782079"},
+      {128, Valeur(Binaire{octets("01 02")}), "80 0100 0200 0102 0000"},
+      {205, Valeur(Binaire{""}), "CD 0100 0000"},
+      {72, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "48 0100"},
+      {20, Valeur(5), "14 0100"},
+      {204, Valeur(Binaire{octets("01")}), "CC 0100"},
+      {12, Valeur("variant"), "0C 0100"},
+  };
+  for (const auto& c : cases) {
+    const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+    EXPECT_EQ(hex(e), hex(kEntete + octets(c.item) + octets("FF"))) << "type " << c.type;
+  }
+}
+
+TEST(EnregistrementMvt, ItemsFollowColumnOrderAndSkipNulls) {
+  const std::string e = enregistrement(
+      "ctc",
+      {{3, Valeur(1234)}, {202, Valeur("a")}, {3, Valeur()}, {2, Valeur(7)}, {202, Valeur()}});
+  EXPECT_EQ(hex(e), hex(kEntete + octets("CA 0100 0100 61  02 0300 0700  FF")));
+}
+
+TEST(EnregistrementMvt, BinaryValuesTravelInChunks) {
+  const std::size_t m = formatmvt::kTailleMorceau;
+  const struct {
+    std::size_t taille;
+    std::vector<std::size_t> morceaux;  // lengths read back, the closing 0 included
+  } cases[] = {
+      {1, {1, 0}},
+      {m - 1, {m - 1, 0}},
+      {m, {m, 0}},  // the next chunk is empty: only the closing 0 follows
+      {m + 1, {m, 1, 0}},
+      {2 * m, {m, m, 0}},
+      {2 * m + 5, {m, m, 5, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string donnees(c.taille, '\0');
+    for (std::size_t i = 0; i < donnees.size(); ++i) donnees[i] = static_cast<char>(i * 7 % 251);
+    const std::string e =
+        enregistrement("ctc", {{3, Valeur(1234)}, {205, Valeur(Binaire{donnees})}});
+    ASSERT_EQ(e.substr(0, kEntete.size() + 3), kEntete + octets("CD 0100")) << c.taille;
+    std::size_t pos = kEntete.size() + 3;
+    std::string relu;
+    std::vector<std::size_t> morceaux;
+    for (std::size_t n = 1; n != 0;) {
+      ASSERT_LE(pos + 2, e.size()) << c.taille;
+      n = static_cast<unsigned char>(e[pos]) | static_cast<unsigned char>(e[pos + 1]) << 8;
+      morceaux.push_back(n);
+      relu += e.substr(pos + 2, n);
+      pos += 2 + n;
+    }
+    EXPECT_EQ(morceaux, c.morceaux) << c.taille;
+    EXPECT_EQ(relu, donnees) << c.taille;
+    EXPECT_EQ(e.substr(pos), octets("FF")) << c.taille;
+  }
+}
+
+TEST(EnregistrementMvt, ExactBinaryChunkOf32700Bytes) {
+  const std::string donnees(formatmvt::kTailleMorceau, 'z');
+  const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {128, Valeur(Binaire{donnees})}});
+  EXPECT_EQ(e, kEntete + octets("80 0100 BC7F") + donnees + octets("0000 FF"));
+}
+
+TEST(EnregistrementMvt, LongestTextFitsAndOneMoreIsRefused) {
+  const std::string limite(formatmvt::kLongueurTexteMax, 'x');
+  const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(limite + "   ")}});
+  EXPECT_EQ(e, kEntete + octets("CB 0100 FF7F") + limite + octets("FF"));
+  try {
+    enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(limite + "é")}});
+    FAIL() << "texte trop long accepté";
+  } catch (const RunError& err) {
+    EXPECT_EQ(err.numero(), errnum::kMessage);
+    EXPECT_NE(err.description().find("colonne 1 de la table CTC"), std::string::npos)
+        << err.description();
+  }
+}
+
+TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
+  const struct {
+    int type;
+    Valeur valeur;
+  } cases[] = {
+      {2, Valeur(32768)},  {2, Valeur(-32769)}, {3, Valeur(2147483648.0)},
+      {131, Valeur(-3e9)}, {16, Valeur(256)},   {17, Valeur(-300)},
+      {4, Valeur(1e300)},  {6, Valeur(1e15)},   {6, Valeur(std::int64_t{1} << 62)},
+  };
+  for (const auto& c : cases) {
+    try {
+      enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+      ADD_FAILURE() << "type " << c.type << " accepté";
+    } catch (const RunError& err) {
+      EXPECT_EQ(err.numero(), 6) << "type " << c.type;
+    }
+  }
+}
+
+TEST(EnregistrementMvt, RowWithoutIdentifierIsRefused) {
+  for (const auto& cols : std::vector<std::vector<std::pair<int, Valeur>>>{
+           {}, {{3, Valeur()}}, {{3, Valeur()}, {202, Valeur("a")}}}) {
+    try {
+      enregistrement("ctc", cols);
+      ADD_FAILURE() << cols.size() << " colonnes acceptées";
+    } catch (const RunError& err) {
+      EXPECT_EQ(err.numero(), 94);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace regen
