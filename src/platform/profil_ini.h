@@ -14,7 +14,7 @@ namespace regen::profile {
 // The value of the key, or nothing when the file, the section or the key is
 // missing.
 std::optional<std::string> read(std::string_view file, std::string_view section,
-                                 std::string_view key);
+                                std::string_view key);
 
 // Sets the key (adding it at the end of its section, or a new section at the
 // end of the file). False when the file cannot be written.
