@@ -1,0 +1,42 @@
+#include "mvt/acces_bloque.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "main/erreurs.h"
+
+namespace regen {
+
+namespace {
+
+constexpr std::int32_t kPermissionRefusee = 70;
+constexpr std::int32_t kErreurAcces = 75;
+constexpr std::int32_t kCheminIntrouvable = 76;
+
+}  // namespace
+
+bool demandeReessai(std::string_view chemin) {
+  const int r = msgBox("accès bloqué pour " + std::string(chemin),
+                       style::kReessayerAnnule | style::kExclamation, "Reéssayer ?");
+  return r == reponse::kReessayer;
+}
+
+std::int32_t numeroErreurOuverture(files::LockOutcome issue, int erreurSysteme) {
+  std::int32_t numero = kErreurAcces;
+  if (issue == files::LockOutcome::Busy || erreurSysteme == EACCES || erreurSysteme == EPERM) {
+    numero = kPermissionRefusee;
+  } else if (erreurSysteme == ENOENT || erreurSysteme == ENOTDIR) {
+    numero = kCheminIntrouvable;
+  }
+  return numero;
+}
+
+std::string texteErreurOuverture(std::string_view chemin, files::LockOutcome issue,
+                                 int erreurSysteme) {
+  std::string texte = "accès bloqué pour " + std::string(chemin);
+  if (issue == files::LockOutcome::Failed)
+    texte += " (" + std::string(std::strerror(erreurSysteme)) + ")";
+  return texte;
+}
+
+}  // namespace regen

@@ -1,0 +1,64 @@
+#include "mvt/fichier_mvt.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "main/erreurs.h"
+#include "main/run_error.h"
+#include "mvt/acces_bloque.h"
+
+namespace regen {
+
+namespace {
+
+constexpr std::int32_t kErreurES = 57;
+constexpr std::int32_t kDisquePlein = 61;
+
+}  // namespace
+
+files::LockedFile ouvreFichierMvt(std::string_view chemin) {
+  files::LockedFile fichier;
+  int essais = 0;
+  bool ouvert = false;
+  bool annule = false;
+  files::LockOutcome issue = files::LockOutcome::Failed;
+  while (!ouvert && !annule) {
+    issue = fichier.open(chemin);
+    if (issue == files::LockOutcome::Locked) {
+      ouvert = true;
+    } else if (issue == files::LockOutcome::Busy && essais < kEssaisVerrouMvt) {
+      ++essais;
+      std::this_thread::sleep_for(kPauseVerrouMvt);
+    } else {
+      annule = !demandeReessai(chemin);
+    }
+  }
+  if (annule) {
+    errVide(errCourante);
+    errCourante.numero = numeroErreurOuverture(issue, fichier.lastError());
+    errCourante.source = "mvtOuvreFichier";
+    errCourante.description = texteErreurOuverture(chemin, issue, fichier.lastError());
+    errPropage(action::kLeve);
+  }
+  return fichier;
+}
+
+void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement) {
+  const std::int64_t fin = fichier.size();
+  std::size_t ecrits = 0;
+  const bool ok = fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits);
+  if (!ok) {
+    const int erreur = fichier.lastError();
+    std::string description =
+        "Écriture impossible dans " + fichier.path() + " (" + std::strerror(erreur) + ")";
+    if (ecrits > 0 && !fichier.truncate(fin)) {
+      description += "\r\nL'enregistrement partiel n'a pas pu être retiré";
+    }
+    raiseError(erreur == ENOSPC || erreur == EDQUOT ? kDisquePlein : kErreurES, description,
+               "mvtEcritFichier");
+  }
+}
+
+}  // namespace regen

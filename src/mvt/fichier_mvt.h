@@ -1,0 +1,29 @@
+// The movement file as the writers of an installation share it: every record
+// is appended under an exclusive lock held for that record alone, and is
+// written whole or not at all. Owned by the movement module.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/verrou.h"
+
+namespace regen {
+
+// Busy openings are retried this many times, this long apart, in one call.
+inline constexpr int kEssaisVerrouMvt = 50;
+inline constexpr std::chrono::milliseconds kPauseVerrouMvt{100};
+
+// Opens and locks the file (created when missing). A file locked by another
+// writer is retried; once the retries are used up, or on any other failure,
+// the user is asked Retry/Cancel (demandeReessai). Retry opens again without
+// restoring the retries; Cancel raises the error of the opening through
+// errCourante (70 for a locked file).
+files::LockedFile ouvreFichierMvt(std::string_view chemin);
+
+// Appends the record at the end of the locked file with one write; when the
+// write falls short, the file is cut back to its former length and an error
+// is raised (61 disk full, 57 otherwise).
+void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement);
+
+}  // namespace regen

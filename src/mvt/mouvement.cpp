@@ -1,0 +1,287 @@
+#include "mvt/mouvement.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "db/dbtbl.h"
+#include "main/erreurs.h"
+#include "main/fic_seq.h"
+#include "main/reglages.h"
+#include "main/run_error.h"
+#include "mvt/enregistrement_mvt.h"
+#include "mvt/fichier_mvt.h"
+#include "mvt/format_mvt.h"
+#include "mvt/lecture_liste.h"
+#include "platform/fichiers.h"
+#include "platform/texte.h"
+
+namespace regen {
+
+namespace {
+
+constexpr std::string_view kDocOvan = "DOC_OVAN";
+constexpr std::int32_t kOptionsInsertion = 143;  // ordinary rewriting, errors trapped into errMaj
+constexpr std::int32_t kDicoTables = 8;
+constexpr std::int32_t kDicoSousTables = 16;
+constexpr std::int32_t kOperateurSuperieur = 4;
+
+// "MVT.PRM" may be held for a moment by the product's tools while they write it.
+constexpr int kEssaisLecturePrm = 20;
+constexpr std::chrono::milliseconds kPauseLecturePrm{100};
+
+EtatMvt& etat() {
+  static EtatMvt e;
+  return e;
+}
+
+[[noreturn]] void nonInitialise() {
+  raiseError(errnum::kMessage, "BDD Mouvementée non initialisée", "MVT");
+}
+
+bool litFichier(const std::string& chemin, std::string& contenu) {
+  std::ifstream f(chemin, std::ios::binary);
+  if (f) contenu.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return f.good() || f.eof();
+}
+
+// The 16-bit integer of a value as the list-input reading converts it: an
+// empty value is 0; a value that is not a number or does not fit fails.
+std::optional<std::int16_t> entier16(std::string_view valeur) {
+  std::optional<std::int16_t> resultat;
+  if (text::trim(valeur).empty()) {
+    resultat = 0;
+  } else if (const auto n = text::parseNumber(valeur)) {
+    const double arrondi = std::nearbyint(*n);
+    if (arrondi >= -32768.0 && arrondi <= 32767.0) resultat = static_cast<std::int16_t>(arrondi);
+  }
+  return resultat;
+}
+
+void litValeursPrm(const std::vector<std::string>& valeurs, EtatMvt& e) {
+  bool lecture = valeurs.size() > 1 && entier16(valeurs[0]).has_value();
+  const auto actifs = lecture ? entier16(valeurs[1]) : std::nullopt;
+  lecture = actifs.has_value();
+  if (lecture) e.mvtActifs = *actifs != 0;
+  // A blank name would make the file's path its folder: the default stays.
+  if (lecture && valeurs.size() > 2 && !text::trim(valeurs[2]).empty()) {
+    e.nomFichier = valeurs[2];
+  }
+  if (lecture && valeurs.size() > 3) e.quatriemeValeur = valeurs[3];
+  for (std::size_t i = 4; lecture && i < valeurs.size(); ++i) {
+    lecture = !text::trim(valeurs[i]).empty();
+    if (lecture) e.modules.push_back(text::trimRight(valeurs[i]));
+  }
+}
+
+bool estModule(const EtatMvt& e, std::string_view nom) {
+  const std::string cle = text::upper(nom);
+  bool trouve = false;
+  for (const std::string& m : e.modules) trouve = trouve || text::upper(text::trimRight(m)) == cle;
+  return trouve;
+}
+
+void litDescriptif(const std::string& contenu, EtatMvt& e) {
+  bool actif = false;
+  for (const std::string& valeur : readListInput(text::fromCp1252(contenu))) {
+    const bool ignoree = valeur.starts_with('\'') || text::trim(valeur).empty();
+    if (!ignoree && valeur.starts_with('[')) {
+      const std::size_t fin = valeur.find(']');
+      const std::string nom = text::upper(
+          text::trim(valeur.substr(1, fin == std::string::npos ? std::string::npos : fin - 1)));
+      actif = estModule(e, nom);
+      if (actif) ajouteUnique(nom, e.tblsMvt);
+    } else if (!ignoree && actif) {
+      ajouteUnique(text::upper(text::trim(valeur)), e.tblsMvt);
+    }
+  }
+}
+
+void ajouteTablesDuDico(EtatMvt& e) {
+  db::DataBase& db = *e.db;
+  const std::int32_t requis = e.flagsDico | kDicoTables;
+  // The product information is loaded with the annex modules; only what they
+  // loaded is read here.
+  if ((db.ovanDbCharge() & requis) == requis) {
+    for (int i = 0; i < db.NbTbl(); ++i) {
+      const db::DbTbl* t = db.Tbl(i, requis);
+      if (t != nullptr && estModule(e, t->nom())) {
+        ajouteUnique(t->nom(), e.tblsMvt);
+        for (int k = 0; const db::DbTbl* sous = db.Tbl(i, kDicoSousTables, k); ++k) {
+          ajouteUnique(sous->nom(), e.tblsMvt);
+        }
+      }
+    }
+  }
+}
+
+void mvtChargeTblsMvt(std::string_view ficTblsMvt) {
+  EtatMvt& e = etat();
+  e.tblsMvt.clear();
+  const std::string cheminDescriptif = files::join(getChemin(dossier::kAppli), ficTblsMvt);
+  bool existe = false;
+  if (!text::trim(ficTblsMvt).empty()) {
+    const std::string chemin = files::findNoCase(cheminDescriptif);
+    existe = ficExiste(chemin);
+    std::string contenu;
+    if (existe && !litFichier(chemin, contenu)) {
+      raiseError(errnum::kMessage, "Lecture impossible du fichier " + chemin, "mvtInit");
+    }
+    litDescriptif(contenu, e);
+  }
+  ajouteTablesDuDico(e);
+  for (const std::string& m : e.modules) {
+    if (text::equalsNoCase(m, kDocOvan)) ajouteUnique(kDocOvan, e.tblsMvt);
+  }
+  if (!existe && e.mvtActifs) {
+    const std::string texte =
+        "Le fichier descriptif des tables mouvementables (" + cheminDescriptif + ") n'existe pas";
+    // A batch run shows no box: the journal keeps the warning.
+    if (journal) journal->add(texte);
+    msgBox(texte, style::kExclamation, "Mouvements impossibles");
+  }
+}
+
+}  // namespace
+
+const EtatMvt& etatMvt() { return etat(); }
+
+void mvtReinitialise() { etat() = EtatMvt{}; }
+
+void ajouteUnique(std::string_view nom, std::vector<std::string>& liste) {
+  // Compared once trimmed, so that the list never holds the same name twice.
+  const std::string cle = text::trim(nom);
+  bool present = false;
+  for (const std::string& entree : liste) present = present || entree == cle;
+  if (!present) liste.push_back(cle);
+}
+
+void mvtLitPrm() {
+  EtatMvt& e = etat();
+  e.mvtActifs = false;
+  e.nomFichier = std::string(kFichierMvtDefaut);
+  e.quatriemeValeur.clear();
+  e.modules.clear();
+  std::error_code ec;
+  const bool dossier = !e.repParam.empty() && std::filesystem::is_directory(e.repParam, ec);
+  const std::string chemin = dossier ? files::findNoCase(files::join(e.repParam, kPrmMvt)) : "";
+  if (dossier && ficExiste(chemin)) {
+    std::string contenu;
+    bool lu = litFichier(chemin, contenu);
+    for (int essai = 1; !lu && essai < kEssaisLecturePrm; ++essai) {
+      std::this_thread::sleep_for(kPauseLecturePrm);
+      lu = litFichier(chemin, contenu);
+    }
+    if (!lu) raiseError(errnum::kMessage, "Lecture impossible du fichier " + chemin, "mvtLitPrm");
+    litValeursPrm(readListInput(text::fromCp1252(contenu)), e);
+  }
+}
+
+void mvtInit(std::string_view repParam, std::shared_ptr<db::DataBase> db,
+             std::string_view ficTblsMvt, std::string_view ficTblsHst, std::int32_t flagsDico) {
+  if (!db) nonInitialise();
+  EtatMvt& e = etat();
+  e = EtatMvt{};
+  errVide(db::errMaj);
+  e.repParam = repParam;
+  e.db = std::move(db);
+  e.flagsDico = flagsDico;
+  e.ficTblsHst = ficTblsHst;
+  mvtLitPrm();
+  mvtChargeTblsMvt(ficTblsMvt);
+  if (!mvtVerifHorloge()) errPropage(action::kLeve);
+  e.finEnreg = static_cast<char>(formatmvt::kTerminateur);
+  e.initialise = true;
+}
+
+bool mvtVerifHorloge() {
+  EtatMvt& e = etat();
+  if (!e.db) nonInitialise();
+  errVide(errCourante);
+  bool ok = true;
+  if (e.db->ExisteTbl(kTblMvts)) {
+    e.tblMvtsPresente = true;
+    db::Comparaison c;
+    c.operateur = kOperateurSuperieur;
+    c.alias = kTblMvts;
+    c.champ = "DT";
+    c.valeur1 = e.db->SSQLCouranteDate();
+    c.valeurExpression = true;
+    std::int32_t options = db::optexec::kCourant;
+    auto rs = e.db->OpenRecordSet(
+        "SELECT * FROM " + std::string(kTblMvts) + " WHERE " + e.db->SSQLForComp(c),
+        db::modeouv::kAvantSeul, options);
+    ok = !rs || rs->Eof();
+    db::rsFerme(rs);
+    if (!ok) {
+      errCourante.numero = errnum::kMessage;
+      errCourante.description =
+          "Décalage entre l'heure de l'ordinateur et la derniere heure enregistrée dans " +
+          std::string(kTblMvts);
+    }
+  }
+  return ok;
+}
+
+bool estTblMouvementable(std::string_view nom) {
+  const std::string cle = text::trim(nom);
+  bool trouve = false;
+  for (const std::string& t : etat().tblsMvt) trouve = trouve || text::equalsNoCase(t, cle);
+  return trouve;
+}
+
+std::string mvtInsereSql(std::string_view nom, double identifiant, std::string_view operation,
+                         std::string_view dateCourante) {
+  return "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," + "IDDOUBLE" + "," +
+         "DT" + "," + "OP" + ")" + " VALUES (" + "'" + text::replaceAll(nomMvt(nom), "'", "''") +
+         "'" + " ," + text::formatNumber(identifiant) + " ," + std::string(dateCourante) + " , '" +
+         text::replaceAll(operation, "'", "''") + "')";
+}
+
+void mvtInsere(std::string_view nom, double identifiant, std::string_view operation) {
+  EtatMvt& e = etat();
+  if (!e.db) nonInitialise();
+  if (!std::isfinite(identifiant)) {
+    raiseError(6,
+               "Dépassement de capacité : identifiant " + text::formatNumber(identifiant) +
+                   " de la table " + text::trim(nom),
+               "mvtInsere");
+  }
+  const std::string sql = mvtInsereSql(nom, identifiant, operation, e.db->SSQLCouranteDate());
+  const std::int64_t r = e.db->ExecuteSQL(sql, kOptionsInsertion);
+  if (r == db::optexec::kEchec && db::errMaj.numero != 0) {
+    e.db->traduitErrOnUpdate(nullptr, kTblMvts);
+    if (db::errMaj.numero == errnum::kDoublon) {
+      errVide(errCourante);
+      db::errMaj = errBase;
+    } else {
+      errCourante = db::errMaj;
+      errPropage(action::kLeve);
+    }
+  }
+}
+
+std::string cheminFichierMvt() {
+  const EtatMvt& e = etat();
+  return files::findNoCase(files::join(e.repParam, e.nomFichier));
+}
+
+files::LockedFile mvtOuvreFichier() {
+  if (!etat().initialise) nonInitialise();
+  return ouvreFichierMvt(cheminFichierMvt());
+}
+
+void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {
+  std::vector<ColonneMvt> colonnes;
+  colonnes.reserve(static_cast<std::size_t>(rs.nbChamps()));
+  for (int i = 0; i < rs.nbChamps(); ++i) colonnes.push_back({rs.champ(i).type, &rs.valeur(i)});
+  const std::string enregistrement = enregistrementMvt(nom, colonnes);
+  files::LockedFile fichier = mvtOuvreFichier();
+  ajouteEnregistrementMvt(fichier, enregistrement);
+}
+
+}  // namespace regen

@@ -1,0 +1,82 @@
+// The movement module (MVT): the replication journal of a volume. A movement
+// is a row of MVTS_OVAN in the volume's base and, for the movementable
+// tables, a record appended to the movement file of the volume's parameter
+// folder (format_mvt.h). mvtInit fills the process-wide state when a volume's
+// base is opened; the state then stays as it is for the run. The last update
+// error read by the per-row step is the database layer's db::errMaj.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+#include "db/recordset.h"
+#include "platform/verrou.h"
+
+namespace regen {
+
+inline constexpr std::string_view kTblMvts = "MVTS_OVAN";
+inline constexpr std::string_view kFichierMvtDefaut = "Ovan.Mvt";
+inline constexpr std::string_view kPrmMvt = "MVT.PRM";
+
+struct EtatMvt {
+  bool initialise = false;  // mvtInit has run
+  std::string repParam;     // folder of "MVT.PRM" and of the movement file
+  std::shared_ptr<db::DataBase> db;
+  std::int32_t flagsDico = 0;
+  std::string ficTblsHst;  // description file of history tables (kept, not read)
+  bool mvtActifs = false;  // "MVT.PRM": movements enabled
+  std::string nomFichier = std::string(kFichierMvtDefaut);
+  std::string quatriemeValeur;       // "MVT.PRM": read and kept, not used here
+  std::vector<std::string> modules;  // movement module names, in file order
+  std::vector<std::string> tblsMvt;  // movementable tables, trimmed, upper-case
+  bool tblMvtsPresente = false;      // MVTS_OVAN exists in the base
+  char finEnreg = '\xFF';
+};
+
+const EtatMvt& etatMvt();
+// Back to the state before any mvtInit (tests, closing of a volume).
+void mvtReinitialise();
+
+// Initialises the module for the base of a volume: reads "MVT.PRM" of
+// `repParam`, builds the movementable tables from the description file of the
+// program's folder and from the base's dictionary, and checks the clock.
+// Raises error 61441 when a movement is dated later than the server's clock.
+void mvtInit(std::string_view repParam, std::shared_ptr<db::DataBase> db,
+             std::string_view ficTblsMvt, std::string_view ficTblsHst, std::int32_t flagsDico);
+
+// Reads "MVT.PRM" of the parameter folder into the state (defaults first).
+void mvtLitPrm();
+
+// True when the clock is consistent; otherwise errCourante holds 61441.
+bool mvtVerifHorloge();
+
+// Appends the trimmed name unless an entry equals it exactly (case counts).
+void ajouteUnique(std::string_view nom, std::vector<std::string>& liste);
+
+// The trimmed name equals a movementable table without regard to case.
+bool estTblMouvementable(std::string_view nom);
+
+// The INSERT statement of a movement, `dateCourante` being the dialect's
+// current-date expression; the name is made the 8-character name and every
+// quote of a text is doubled.
+std::string mvtInsereSql(std::string_view nom, double identifiant, std::string_view operation,
+                         std::string_view dateCourante);
+
+// Inserts the MVTS_OVAN row of a movement. A row that is already there
+// (duplicate key 3022) counts as written; any other failure is raised.
+void mvtInsere(std::string_view nom, double identifiant, std::string_view operation);
+
+// Appends the movement-file record of the current row of `rs`, whole or not
+// at all.
+void mvtEcritFichier(std::string_view nom, const db::Recordset& rs);
+
+// The movement file (parameter folder + file name), open at its end and
+// locked; see ouvreFichierMvt.
+files::LockedFile mvtOuvreFichier();
+std::string cheminFichierMvt();
+
+}  // namespace regen

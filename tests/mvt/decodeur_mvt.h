@@ -1,0 +1,133 @@
+// A reader of movement files for the tests, written from the file's layout
+// independently of the writer: it walks the records one after another and
+// stops with an exception at the first byte that does not fit.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace regen::testing {
+
+struct ItemLu {
+  int type = 0;
+  int position = 0;
+  std::string valeur;  // the value's bytes as they stand (chunk lengths included)
+};
+
+struct EnregistrementLu {
+  std::string nom;  // 8 bytes, Windows-1252
+  double identifiant = 0;
+  std::vector<ItemLu> items;
+  std::size_t debut = 0, taille = 0;
+};
+
+class DecodeurMvt {
+ public:
+  explicit DecodeurMvt(std::string_view fichier) : f_(fichier) {}
+
+  std::vector<EnregistrementLu> tout() {
+    std::vector<EnregistrementLu> resultat;
+    while (pos_ < f_.size()) resultat.push_back(suivant());
+    return resultat;
+  }
+
+ private:
+  [[noreturn]] void faute(const std::string& quoi) const {
+    throw std::runtime_error(quoi + " à l'octet " + std::to_string(pos_));
+  }
+  std::string_view prend(std::size_t n) {
+    if (pos_ + n > f_.size()) faute("fin de fichier dans un enregistrement");
+    const std::string_view s = f_.substr(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  std::uint64_t entier(std::size_t n) {
+    const std::string_view s = prend(n);
+    std::uint64_t v = 0;
+    for (std::size_t i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(s[i]);
+    return v;
+  }
+  std::size_t tailleValeur(int type) {
+    std::size_t n = 0;
+    switch (type) {
+      case 2:
+        n = 2;
+        break;
+      case 3:
+      case 131:
+      case 4:
+        n = 4;
+        break;
+      case 5:
+      case 6:
+      case 7:
+      case 135:
+      case 139:
+        n = 8;
+        break;
+      case 11:
+      case 16:
+      case 17:
+        n = 1;
+        break;
+      case 129:
+      case 130:
+      case 200:
+      case 201:
+      case 202:
+      case 203: {
+        const auto l = static_cast<std::int16_t>(entier(2));
+        if (l < 0) faute("longueur de texte négative");
+        pos_ -= 2;
+        n = 2 + static_cast<std::size_t>(l);
+        break;
+      }
+      case 128:
+      case 205: {
+        const std::size_t debut = pos_;
+        std::size_t morceau = 0;
+        do {
+          morceau = static_cast<std::uint16_t>(entier(2));
+          if (morceau > 32700) faute("morceau binaire de plus de 32700 octets");
+          prend(morceau);
+        } while (morceau == 32700);
+        if (morceau != 0) {
+          if (static_cast<std::uint16_t>(entier(2)) != 0) faute("binaire sans 0 final");
+        }
+        n = pos_ - debut;
+        pos_ = debut;
+        break;
+      }
+      default:
+        break;
+    }
+    return n;
+  }
+  EnregistrementLu suivant() {
+    EnregistrementLu e;
+    e.debut = pos_;
+    if (prend(1) != "A") faute("genre d'enregistrement autre que A");
+    if (entier(1) != 2) faute("code 2 attendu");
+    e.nom = std::string(prend(8));
+    e.identifiant = std::bit_cast<double>(entier(8));
+    while (static_cast<unsigned char>(prend(1)[0]) != 255) {
+      --pos_;
+      ItemLu item;
+      item.type = static_cast<int>(entier(1));
+      item.position = static_cast<std::int16_t>(entier(2));
+      item.valeur = std::string(prend(tailleValeur(item.type)));
+      e.items.push_back(std::move(item));
+    }
+    e.taille = pos_ - e.debut;
+    return e;
+  }
+
+  std::string_view f_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace regen::testing

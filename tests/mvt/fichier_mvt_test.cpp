@@ -1,0 +1,216 @@
+#include "mvt/fichier_mvt.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "db/provider.h"
+#include "decodeur_mvt.h"
+#include "enfant.h"
+#include "main/erreurs.h"
+#include "main/reglages.h"
+#include "main/run_error.h"
+#include "mvt/enregistrement_mvt.h"
+#include "platform/terminal.h"
+#include "support/process.h"
+
+namespace regen {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using testing::DecodeurMvt;
+using testing::DossierTemp;
+using testing::Enfant;
+using testing::TeneurDeVerrou;
+
+// The record of row `id` of table "ctc" with a text of `taille` characters.
+std::string enregistrement(double id, std::size_t taille) {
+  const db::Valeur identifiant(id);
+  const db::Valeur texte(std::string(taille, static_cast<char>('a' + static_cast<int>(id) % 26)));
+  const ColonneMvt colonnes[] = {{db::ado::adDouble, &identifiant}, {db::ado::adVarWChar, &texte}};
+  return enregistrementMvt("ctc", colonnes);
+}
+
+void ajoute(const std::string& chemin, const std::string& e) {
+  files::LockedFile f = ouvreFichierMvt(chemin);
+  ajouteEnregistrementMvt(f, e);
+}
+
+// Answers a question with `reponse`, after running `avant` when the answer is
+// first read (e.g. to let a lock go while the question is on the screen).
+class ReponseApres : public std::streambuf {
+ public:
+  ReponseApres(std::string reponse, std::function<void()> avant)
+      : reponse_(std::move(reponse)), avant_(std::move(avant)) {}
+
+ protected:
+  int_type underflow() override {
+    if (avant_) {
+      avant_();
+      avant_ = nullptr;
+      setg(reponse_.data(), reponse_.data(), reponse_.data() + reponse_.size());
+    }
+    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+
+ private:
+  std::string reponse_;
+  std::function<void()> avant_;
+};
+
+class FichierMvt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    silenceAvant_ = reglages().modeSilence;
+    reglages().modeSilence = 0;
+    errReinitialise();
+  }
+  void TearDown() override { reglages().modeSilence = silenceAvant_; }
+
+  DossierTemp dossier;
+  const std::string chemin = dossier / "Ovan.Mvt";
+
+ private:
+  std::int32_t silenceAvant_ = 0;
+};
+
+TEST_F(FichierMvt, RecordsAreAppendedAtTheEndOfAnExistingFile) {
+  const std::string avant = enregistrement(1, 3);
+  testing::ecritFichier(chemin, avant);
+  const std::string e = enregistrement(2, 5);
+  ajoute(chemin, e);
+  EXPECT_EQ(testing::litFichier(chemin), avant + e);
+}
+
+TEST_F(FichierMvt, WriterWaitsForALockThatIsLetGo) {
+  TeneurDeVerrou teneur(chemin, milliseconds(350));
+  const auto debut = steady_clock::now();
+  ajoute(chemin, enregistrement(1, 3));
+  const auto duree = steady_clock::now() - debut;
+  EXPECT_GE(duree, milliseconds(250));
+  EXPECT_LT(duree, milliseconds(4000));
+  EXPECT_EQ(testing::litFichier(chemin), enregistrement(1, 3));
+}
+
+TEST_F(FichierMvt, LockedFileWithoutTerminalEndsInCancelAfterTheRetries) {
+  const std::string avant = enregistrement(1, 3);
+  testing::ecritFichier(chemin, avant);
+  TeneurDeVerrou teneur(chemin);
+  std::istringstream in;
+  std::ostringstream out;
+  const terminal::ConsoleOverride console(in, out, false);
+  const auto debut = steady_clock::now();
+  try {
+    ajoute(chemin, enregistrement(2, 3));
+    FAIL() << "écrit malgré le verrou";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.numero(), 70);
+    EXPECT_EQ(e.description(), "accès bloqué pour " + chemin);
+  }
+  const auto duree = steady_clock::now() - debut;
+  EXPECT_GE(duree, kEssaisVerrouMvt * kPauseVerrouMvt);
+  EXPECT_LT(duree, kEssaisVerrouMvt * kPauseVerrouMvt + milliseconds(3000));
+  EXPECT_TRUE(out.str().empty());
+  teneur.libere();
+  EXPECT_EQ(testing::litFichier(chemin), avant);
+}
+
+TEST_F(FichierMvt, RetryAfterTheRetriesOpensAgain) {
+  TeneurDeVerrou teneur(chemin);
+  ReponseApres reponse("1\n", [&] { teneur.libere(); });
+  std::istream in(&reponse);
+  std::ostringstream out;
+  const terminal::ConsoleOverride console(in, out, true);
+  ajoute(chemin, enregistrement(1, 3));
+  EXPECT_NE(out.str().find("accès bloqué pour " + chemin), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Reéssayer ?"), std::string::npos) << out.str();
+  EXPECT_EQ(testing::litFichier(chemin), enregistrement(1, 3));
+}
+
+TEST_F(FichierMvt, MissingFolderIsAskedAtOnceAndCancelled) {
+  const std::string absent = dossier / "absent/Ovan.Mvt";
+  std::istringstream in("2\n");
+  std::ostringstream out;
+  const terminal::ConsoleOverride console(in, out, true);
+  const auto debut = steady_clock::now();
+  try {
+    ajoute(absent, enregistrement(1, 3));
+    FAIL() << "écrit dans un dossier absent";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.numero(), 76);
+    EXPECT_TRUE(e.description().starts_with("accès bloqué pour " + absent)) << e.description();
+  }
+  EXPECT_LT(steady_clock::now() - debut, milliseconds(1000));
+  EXPECT_NE(out.str().find("accès bloqué pour " + absent), std::string::npos);
+}
+
+TEST_F(FichierMvt, TwoProcessesAppendingAtOnceNeitherInterleaveNorLoseRecords) {
+  constexpr int kParEnfant = 300;
+  int depart[2];
+  ASSERT_EQ(::pipe(depart), 0);
+  // Each writer appends records of its own identifiers, 1000 apart, of varied
+  // sizes; both start when the pipe is closed.
+  auto ecrivain = [&](int premier) {
+    return [&, premier] {
+      ::close(depart[1]);
+      char c;
+      (void)!::read(depart[0], &c, 1);
+      for (int i = 0; i < kParEnfant; ++i) {
+        ajoute(chemin, enregistrement(premier + i, static_cast<std::size_t>(i * 37 % 4000)));
+      }
+      return 0;
+    };
+  };
+  Enfant a(ecrivain(1000));
+  Enfant b(ecrivain(2000));
+  ::close(depart[0]);
+  ::close(depart[1]);
+  ASSERT_EQ(a.attend(), 0);
+  ASSERT_EQ(b.attend(), 0);
+
+  const std::string contenu = testing::litFichier(chemin);
+  std::vector<testing::EnregistrementLu> lus;
+  ASSERT_NO_THROW(lus = DecodeurMvt(contenu).tout());
+  ASSERT_EQ(lus.size(), 2u * kParEnfant);
+  int suivant[2] = {1000, 2000};
+  for (const auto& e : lus) {
+    const int ecrivain = e.identifiant >= 2000 ? 1 : 0;
+    ASSERT_EQ(e.identifiant, suivant[ecrivain]) << "à l'octet " << e.debut;
+    const std::string attendu = enregistrement(
+        e.identifiant, static_cast<std::size_t>((suivant[ecrivain] % 1000) * 37 % 4000));
+    ASSERT_EQ(contenu.substr(e.debut, e.taille), attendu) << "à l'octet " << e.debut;
+    ++suivant[ecrivain];
+  }
+}
+
+TEST_F(FichierMvt, ShortWriteIsCutBackAndReported) {
+  const std::string avant = enregistrement(1, 3);
+  testing::ecritFichier(chemin, avant);
+  // The child may not grow the file by more than 10 bytes: the write of a
+  // 19-byte record falls short.
+  Enfant enfant([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limite{avant.size() + 10, avant.size() + 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) return 2;
+    int code = 3;
+    try {
+      ajoute(chemin, enregistrement(2, 0));
+    } catch (const RunError& e) {
+      code = e.numero() == 61 ? 0 : 4;
+    }
+    return code;
+  });
+  EXPECT_EQ(enfant.attend(), 0);
+  EXPECT_EQ(testing::litFichier(chemin), avant);
+}
+
+}  // namespace
+}  // namespace regen
