@@ -83,9 +83,7 @@ bool ligneVide(const std::vector<std::string>& cols) {
   return vide;
 }
 
-bool estCommentaire(const std::vector<std::string>& cols) {
-  return !cols.empty() && cols.front().starts_with('\'');
-}
+bool estCommentaire(std::string_view ligne) { return ligne.starts_with('\''); }
 
 [[noreturn]] void versionIncorrecte(const std::string& chemin) {
   raiseError(errnum::kMessage,
@@ -134,7 +132,7 @@ class Chargement {
   void champs(const std::string& chemin) {
     for (const std::string& ligne : lignesDe(chemin, 300)) {
       const std::vector<std::string> cols = colonnes(ligne, 13);
-      if (!ligneVide(cols) && !estCommentaire(cols)) {
+      if (!ligneVide(cols) && !estCommentaire(ligne)) {
         ChampRequeteur c;
         c.table = cols[0];
         c.alias = cols[1];
@@ -160,7 +158,7 @@ class Chargement {
   void tables(const std::string& chemin) {
     for (const std::string& ligne : lignesDe(chemin, 301)) {
       const std::vector<std::string> cols = colonnes(ligne, 7);
-      if (!ligneVide(cols) && !estCommentaire(cols) && !lienConnu(cols[0], cols[1])) {
+      if (!ligneVide(cols) && !estCommentaire(ligne) && !lienConnu(cols[0], cols[1])) {
         LienRequeteur l;
         for (std::size_t i = 0; i < l.colonnes.size(); ++i) l.colonnes[i] = cols[i];
         l.flags = cols[6] == "-1" ? 1 : litFlags(cols[6], chemin);

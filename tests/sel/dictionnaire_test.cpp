@@ -80,6 +80,7 @@ const std::vector<std::string> kChamps = {
     "PSP\tCTC\tNom\tContact\tNom\t4\tAN>\t\t\t\t\t\t",
     "  PSP  \t  CTC \t Societe \t Contact \t Société \t 0 \t AN \tCLI\tIdCli\t1\tSOC\tIdSoc\t2",
     "",
+    "'PSP\tCTC\tCommente\tContact\tMis de côté\t0",
     "PSP\tCTC\tTel\tContact\tTéléphone\t\tTEL",
     "PSP\tCTC\tDtCreation\tContact\t\t4\t99/99/9999",
     "PSP\tPRS\tType\tProspect\t=P\t0",
