@@ -12,6 +12,7 @@
 #include "db/recordset.h"
 #include "decodeur_mvt.h"
 #include "main/erreurs.h"
+#include "main/fic_seq.h"
 #include "main/reglages.h"
 #include "main/run_error.h"
 #include "octets.h"
@@ -180,6 +181,20 @@ TEST_F(Mouvement, MissingDescriptionFileWarnsOnlyWhenMovementsAreEnabled) {
   EXPECT_NE(sortie.str().find("Mouvements impossibles"), std::string::npos);
   EXPECT_EQ(etatMvt().tblsMvt, V{"DOC_OVAN"});
   EXPECT_TRUE(etatMvt().initialise);
+}
+
+TEST_F(Mouvement, MissingDescriptionFileIsNotedInTheJournal) {
+  auto db = ouvreBase();
+  ecrit(rep + "/MVT.PRM", "1,1,Ovan.Mvt,x,CONTACT");
+  journal = std::make_unique<cFicSeqW>();
+  journal->Init(dossier::kNonDefini, base.dossier() / "Regenerator.jrn", true);
+  init(db);
+  const std::string lu = text::fromCp1252(testing::litFichier(journal->chemin()));
+  journal.reset();
+  EXPECT_NE(lu.find("Le fichier descriptif des tables mouvementables (" + appli +
+                    "/OvTblMvt.Des) n'existe pas\r\n"),
+            std::string::npos)
+      << lu;
 }
 
 TEST_F(Mouvement, MovementableTablesFromTheDictionary) {
