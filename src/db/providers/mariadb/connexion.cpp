@@ -1,0 +1,279 @@
+#include "db/providers/mariadb/connexion.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <limits>
+
+#include "db/providers/mariadb/curseur.h"
+#include "db/providers/mariadb/erreur.h"
+#include "platform/texte.h"
+
+namespace regen::db::mariadb {
+
+namespace {
+
+// Rows fetched from the server's cursor at a time.
+constexpr unsigned long kLignesParLot = 500;
+
+// The house SQL writes strings in double quotes, doubling a quote inside, and
+// never escapes with a backslash: a value ending with "\" must not swallow its
+// closing quote.
+constexpr std::string_view kModeSql =
+    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(TRIM(BOTH ',' FROM"
+    " REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ANSI_QUOTES,', ','),"
+    " ',ANSI,', ',')), ''), 'NO_BACKSLASH_ESCAPES')";
+
+// The value of the first provider keyword named as one of `noms` (without
+// regard to case), trimmed; empty when none.
+std::string motCle(const ParamsConnexion& p, std::initializer_list<std::string_view> noms) {
+  std::string valeur;
+  bool trouve = false;
+  for (const std::string_view nom : noms) {
+    for (const auto& [cle, v] : p.motsCles) {
+      if (!trouve && text::equalsNoCase(text::trim(cle), nom)) {
+        valeur = text::trim(v);
+        trouve = true;
+      }
+    }
+  }
+  return valeur;
+}
+
+std::string nomCite(std::string_view nom) { return "`" + text::replaceAll(nom, "`", "``") + "`"; }
+
+// A server that vanishes without closing the link (its machine stopped, the
+// network cut) is found by keep-alive probes rather than by a read time-out,
+// which would also cut the statements that run without limit. Failing to set
+// them (a unix socket) only loses that guard.
+void gardeLien(MYSQL* db) {
+  const int fd = static_cast<int>(mysql_get_socket(db));
+  const int oui = 1;
+  const int inactif = 30;
+  const int intervalle = 10;
+  const int essais = 3;
+  if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &oui, sizeof oui) == 0) {
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &inactif, sizeof inactif);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalle, sizeof intervalle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &essais, sizeof essais);
+  }
+}
+
+const char* ouNul(const std::string& texte) { return texte.empty() ? nullptr : texte.c_str(); }
+
+std::string texteDe(const Valeur& v) { return v.estNull() ? std::string() : v.enTexte(); }
+
+std::int64_t entierDe(const Valeur& v) { return v.estNull() ? 0 : v.enEntier(); }
+
+}  // namespace
+
+Lien::~Lien() {
+  if (db != nullptr) mysql_close(db);
+}
+
+void FermeInstruction::operator()(st_mysql_stmt* instruction) const {
+  mysql_stmt_close(instruction);
+}
+
+ConnexionMariadb::ConnexionMariadb() : erreurs_(std::make_shared<std::vector<ErreurProvider>>()) {}
+
+Lien& ConnexionMariadb::lien() {
+  if (!lien_) {
+    const Lien sans(nullptr, erreurs_, "");
+    leve(sans, errmariadb::kConnexionFermee, 0, "", "La connexion à la base est fermée");
+  }
+  return *lien_;
+}
+
+void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
+  ferme();
+  auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_, p.motDePasse);
+  MYSQL* db = nouveau->db;
+  if (db == nullptr)
+    leve(*nouveau, errmariadb::kMemoire, CR_OUT_OF_MEMORY, "HY001", "Mémoire insuffisante");
+
+  const std::string serveur = motCle(p, {"Server", "Data Source"});
+  const std::string texteport = motCle(p, {"Port"});
+  const std::string socket = motCle(p, {"Socket"});
+  const std::string base = !p.base.empty() ? p.base : motCle(p, {"Database"});
+  unsigned int port = 0;
+  if (!texteport.empty()) {
+    const auto lu = std::from_chars(texteport.data(), texteport.data() + texteport.size(), port);
+    if (lu.ec != std::errc() || lu.ptr != texteport.data() + texteport.size() || port == 0 ||
+        port > 65535)
+      leve(*nouveau, errmariadb::kArgumentInvalide, 0, "",
+           "Port du serveur invalide : " + texteport);
+  }
+
+  // 0 is no limit, as for the middleware.
+  const unsigned int delai = static_cast<unsigned int>(std::max(p.delaiConnexion, 0));
+  const unsigned int sansFichierLocal = 0;
+  const my_bool signaleTroncature = 1;
+  const Origine origine{db, nullptr};
+  verifie(mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &delai) != 0, origine, *nouveau);
+  // Handing a request over never waits long on a live link.
+  verifie(mysql_optionsv(db, MYSQL_OPT_WRITE_TIMEOUT, &delai) != 0, origine, *nouveau);
+  verifie(mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4") != 0, origine, *nouveau);
+  // The server may not make the client send one of its files.
+  verifie(mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &sansFichierLocal) != 0, origine, *nouveau);
+  verifie(mysql_optionsv(db, MYSQL_REPORT_DATA_TRUNCATION, &signaleTroncature) != 0, origine,
+          *nouveau);
+  if (serveur.empty() && !socket.empty()) {
+    const unsigned int protocole = MYSQL_PROTOCOL_SOCKET;
+    verifie(mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocole) != 0, origine, *nouveau);
+  }
+  // CLIENT_FOUND_ROWS: an UPDATE counts the rows it matched, as the other
+  // engines do, even where the values did not change.
+  verifie(mysql_real_connect(db, serveur.empty() ? "localhost" : serveur.c_str(),
+                             ouNul(p.utilisateur), ouNul(p.motDePasse), ouNul(base), port,
+                             ouNul(socket), CLIENT_FOUND_ROWS) == nullptr,
+          origine, *nouveau);
+  verifie(mysql_autocommit(db, 1) != 0, origine, *nouveau);
+  gardeLien(db);
+  lien_ = std::move(nouveau);
+  try {
+    execute(kModeSql);
+    delaiCommande(p.delaiCommande);
+  } catch (...) {
+    lien_.reset();
+    throw;
+  }
+}
+
+std::int64_t ConnexionMariadb::execute(std::string_view sql) {
+  Lien& l = lien();
+  const Origine origine{l.db, nullptr};
+  verifie(mysql_real_query(l.db, sql.data(), sql.size()) != 0, origine, l);
+  std::int64_t lignes = 0;
+  if (mysql_field_count(l.db) > 0) {
+    // A statement that returns rows: they are read and dropped.
+    MYSQL_RES* resultat = mysql_store_result(l.db);
+    verifie(resultat == nullptr, origine, l);
+    mysql_free_result(resultat);
+  } else {
+    lignes = static_cast<std::int64_t>(mysql_affected_rows(l.db));
+  }
+  return lignes;
+}
+
+std::unique_ptr<CurseurMariadb> ConnexionMariadb::ouvreCurseur(
+    std::string_view sql, const std::vector<std::string>& parametres, bool enMemoire) {
+  Lien& l = lien();
+  Instruction instruction(mysql_stmt_init(l.db));
+  verifie(!instruction, {l.db, nullptr}, l);
+  MYSQL_STMT* st = instruction.get();
+  const Origine origine{nullptr, st};
+  verifie(mysql_stmt_prepare(st, sql.data(), sql.size()) != 0, origine, l);
+
+  std::vector<unsigned long> longueurs(parametres.size());
+  std::vector<MYSQL_BIND> liens(parametres.size(), MYSQL_BIND{});
+  for (std::size_t i = 0; i < parametres.size(); ++i) {
+    longueurs[i] = parametres[i].size();
+    liens[i].buffer_type = MYSQL_TYPE_STRING;
+    liens[i].buffer = const_cast<char*>(parametres[i].data());
+    liens[i].buffer_length = parametres[i].size();
+    liens[i].length = &longueurs[i];
+  }
+  if (!liens.empty()) verifie(mysql_stmt_bind_param(st, liens.data()) != 0, origine, l);
+  if (!enMemoire) {
+    const unsigned long curseur = CURSOR_TYPE_READ_ONLY;
+    const unsigned long lot = kLignesParLot;
+    verifie(mysql_stmt_attr_set(st, STMT_ATTR_CURSOR_TYPE, &curseur) != 0, origine, l);
+    verifie(mysql_stmt_attr_set(st, STMT_ATTR_PREFETCH_ROWS, &lot) != 0, origine, l);
+  }
+  return std::make_unique<CurseurMariadb>(lien_, std::move(instruction), enMemoire);
+}
+
+std::unique_ptr<Curseur> ConnexionMariadb::lit(std::string_view sql) {
+  return ouvreCurseur(sql, {}, false);
+}
+
+std::vector<std::vector<Valeur>> ConnexionMariadb::requete(
+    std::string_view sql, const std::vector<std::string>& parametres) {
+  std::unique_ptr<CurseurMariadb> curseur = ouvreCurseur(sql, parametres, true);
+  std::vector<std::vector<Valeur>> lignes;
+  const std::size_t n = curseur->champs().size();
+  while (curseur->suivant()) {
+    std::vector<Valeur> ligne;
+    ligne.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) ligne.push_back(curseur->valeur(i));
+    lignes.push_back(std::move(ligne));
+  }
+  return lignes;
+}
+
+void ConnexionMariadb::debutTransaction() { execute("START TRANSACTION"); }
+
+void ConnexionMariadb::valideTransaction() { execute("COMMIT"); }
+
+void ConnexionMariadb::annuleTransaction() { execute("ROLLBACK"); }
+
+void ConnexionMariadb::delaiCommande(std::int32_t secondes) {
+  execute("SET SESSION max_statement_time = " + std::to_string(std::max(secondes, 0)));
+}
+
+std::vector<InfoTable> ConnexionMariadb::tables() {
+  std::vector<InfoTable> resultat;
+  for (const auto& ligne : requete("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES"
+                                   " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME",
+                                   {})) {
+    const std::string type = texteDe(ligne[1]);
+    resultat.push_back(InfoTable{texteDe(ligne[0]),
+                                 type == "BASE TABLE" ? "TABLE"
+                                 : type == "VIEW"     ? "VIEW"
+                                                      : "SYSTEM TABLE",
+                                 ""});
+  }
+  return resultat;
+}
+
+std::vector<InfoChamp> ConnexionMariadb::colonnes(std::string_view table) {
+  std::vector<InfoChamp> champs;
+  for (const auto& ligne :
+       requete("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH,"
+               " NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, EXTRA"
+               " FROM information_schema.COLUMNS"
+               " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+               {std::string(table)})) {
+    InfoChamp c = champCatalogue(
+        texteDe(ligne[0]), texteDe(ligne[1]), texteDe(ligne[2]), entierDe(ligne[3]),
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(entierDe(ligne[4]), 0, 1000)),
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(entierDe(ligne[5]), 0, 1000)));
+    c.nullable = texteDe(ligne[6]) == "YES";
+    c.autoIncrement = text::findNoCase(texteDe(ligne[7]), "auto_increment") != std::string::npos;
+    champs.push_back(std::move(c));
+  }
+  if (champs.empty())
+    leve(lien(), errmariadb::kTableIntrouvable, 0, "42S02",
+         "Table ou requête introuvable : " + std::string(table));
+  return champs;
+}
+
+std::vector<InfoIndex> ConnexionMariadb::index(std::string_view table) {
+  std::vector<InfoIndex> resultat;
+  // Columns: Table, Non_unique, Key_name, Seq_in_index, Column_name, ...
+  for (const auto& ligne : requete("SHOW KEYS FROM " + nomCite(table), {})) {
+    const std::string nom = texteDe(ligne[2]);
+    auto idx = std::find_if(resultat.begin(), resultat.end(),
+                            [&](const InfoIndex& i) { return i.nom == nom; });
+    if (idx == resultat.end()) {
+      const bool primaire = nom == "PRIMARY";
+      resultat.push_back(
+          InfoIndex{nom, texteDe(ligne[0]), primaire, primaire || entierDe(ligne[1]) == 0, {}});
+      idx = resultat.end() - 1;
+    }
+    if (!ligne[4].estNull()) idx->champs.push_back(texteDe(ligne[4]));
+  }
+  std::stable_sort(resultat.begin(), resultat.end(), [](const InfoIndex& a, const InfoIndex& b) {
+    return a.primaire != b.primaire ? a.primaire : text::compareNoCase(a.nom, b.nom) < 0;
+  });
+  return resultat;
+}
+
+}  // namespace regen::db::mariadb

@@ -1,0 +1,497 @@
+#include "db/providers/mariadb/curseur.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "db/providers/mariadb/erreur.h"
+#include "platform/texte.h"
+
+namespace regen::db::mariadb {
+
+namespace {
+
+// Rows fetched from the server's cursor at a time.
+constexpr unsigned long kLignesParLot = 500;
+// First buffer of a text or binary column; a longer value grows it.
+constexpr unsigned long kTamponInitial = 4096;
+constexpr unsigned int kJeuBinaire = 63;
+
+struct TypeServeur {
+  enum_field_types code = MYSQL_TYPE_VAR_STRING;
+  bool nonSigne = false;
+  bool binaire = false;       // bytes rather than characters
+  std::int64_t longueur = 0;  // characters of a text, bytes of a binary, bits of a BIT
+  std::int32_t precision = 0;
+  std::int32_t echelle = 0;
+};
+
+std::int32_t tailleBornee(std::int64_t longueur) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(longueur, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+InfoChamp champDe(std::string nom, const TypeServeur& t) {
+  InfoChamp c;
+  c.nom = std::move(nom);
+  switch (t.code) {
+    case MYSQL_TYPE_TINY:
+      c.type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adTinyInt;
+      break;
+    case MYSQL_TYPE_SHORT:
+      c.type = t.nonSigne ? ado::adInteger : ado::adSmallInt;
+      break;
+    case MYSQL_TYPE_INT24:
+      c.type = ado::adInteger;
+      break;
+    case MYSQL_TYPE_LONG:
+      c.type = t.nonSigne ? ado::adBigInt : ado::adInteger;
+      break;
+    case MYSQL_TYPE_LONGLONG:
+      // No signed type of ADO holds every unsigned 64-bit value.
+      c.type = t.nonSigne ? ado::adNumeric : ado::adBigInt;
+      c.precision = t.nonSigne ? 20 : 0;
+      break;
+    case MYSQL_TYPE_YEAR:
+      c.type = ado::adSmallInt;
+      break;
+    case MYSQL_TYPE_FLOAT:
+      c.type = ado::adSingle;
+      break;
+    case MYSQL_TYPE_DOUBLE:
+      c.type = ado::adDouble;
+      break;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      c.type = ado::adNumeric;
+      c.precision = t.precision;
+      c.echelle = t.echelle;
+      break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+      c.type = ado::adDBDate;
+      break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+      c.type = ado::adDBTimeStamp;
+      break;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+      c.type = ado::adDBTime;
+      break;
+    case MYSQL_TYPE_BIT:
+      c.type = t.longueur == 1 ? ado::adBoolean : ado::adVarBinary;
+      c.taille = c.type == ado::adBoolean ? 0 : tailleBornee((t.longueur + 7) / 8);
+      break;
+    case MYSQL_TYPE_STRING:
+      c.type = t.binaire ? ado::adBinary : ado::adWChar;
+      c.taille = tailleBornee(t.longueur);
+      break;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+      c.type = t.binaire ? ado::adLongVarBinary : ado::adLongVarWChar;
+      break;
+    case MYSQL_TYPE_JSON:
+      c.type = ado::adLongVarWChar;
+      break;
+    case MYSQL_TYPE_GEOMETRY:
+      c.type = ado::adLongVarBinary;
+      break;
+    case MYSQL_TYPE_NULL:
+      c.type = ado::adVariant;
+      break;
+    default:  // VARCHAR, VAR_STRING, ENUM, SET and the types of later servers
+      c.type = t.binaire ? ado::adVarBinary : ado::adVarWChar;
+      c.taille = tailleBornee(t.longueur);
+      break;
+  }
+  return c;
+}
+
+struct NomType {
+  std::string_view nom;
+  enum_field_types code;
+  bool binaire;
+};
+
+constexpr std::array kNomsTypes{
+    NomType{"tinyint", MYSQL_TYPE_TINY, false},
+    NomType{"smallint", MYSQL_TYPE_SHORT, false},
+    NomType{"mediumint", MYSQL_TYPE_INT24, false},
+    NomType{"int", MYSQL_TYPE_LONG, false},
+    NomType{"integer", MYSQL_TYPE_LONG, false},
+    NomType{"bigint", MYSQL_TYPE_LONGLONG, false},
+    NomType{"float", MYSQL_TYPE_FLOAT, false},
+    NomType{"double", MYSQL_TYPE_DOUBLE, false},
+    NomType{"real", MYSQL_TYPE_DOUBLE, false},
+    NomType{"decimal", MYSQL_TYPE_NEWDECIMAL, false},
+    NomType{"numeric", MYSQL_TYPE_NEWDECIMAL, false},
+    NomType{"date", MYSQL_TYPE_DATE, false},
+    NomType{"datetime", MYSQL_TYPE_DATETIME, false},
+    NomType{"timestamp", MYSQL_TYPE_TIMESTAMP, false},
+    NomType{"time", MYSQL_TYPE_TIME, false},
+    NomType{"year", MYSQL_TYPE_YEAR, false},
+    NomType{"bit", MYSQL_TYPE_BIT, false},
+    NomType{"char", MYSQL_TYPE_STRING, false},
+    NomType{"varchar", MYSQL_TYPE_VAR_STRING, false},
+    NomType{"binary", MYSQL_TYPE_STRING, true},
+    NomType{"varbinary", MYSQL_TYPE_VAR_STRING, true},
+    NomType{"tinytext", MYSQL_TYPE_TINY_BLOB, false},
+    NomType{"text", MYSQL_TYPE_BLOB, false},
+    NomType{"mediumtext", MYSQL_TYPE_MEDIUM_BLOB, false},
+    NomType{"longtext", MYSQL_TYPE_LONG_BLOB, false},
+    NomType{"tinyblob", MYSQL_TYPE_TINY_BLOB, true},
+    NomType{"blob", MYSQL_TYPE_BLOB, true},
+    NomType{"mediumblob", MYSQL_TYPE_MEDIUM_BLOB, true},
+    NomType{"longblob", MYSQL_TYPE_LONG_BLOB, true},
+    NomType{"enum", MYSQL_TYPE_ENUM, false},
+    NomType{"set", MYSQL_TYPE_SET, false},
+    NomType{"json", MYSQL_TYPE_JSON, false},
+    NomType{"geometry", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"point", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"linestring", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"polygon", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"multipoint", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"multilinestring", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"multipolygon", MYSQL_TYPE_GEOMETRY, true},
+    NomType{"geometrycollection", MYSQL_TYPE_GEOMETRY, true},
+};
+
+// How a column's value is received and turned into a Valeur.
+enum class Nature { entier, reel32, reel, decimal, date, heure, bit, texte, octets };
+
+Nature natureDe(const TypeServeur& t) {
+  switch (t.code) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+      return Nature::entier;
+    case MYSQL_TYPE_FLOAT:
+      return Nature::reel32;
+    case MYSQL_TYPE_DOUBLE:
+      return Nature::reel;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      return Nature::decimal;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+      return Nature::date;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+      return Nature::heure;
+    case MYSQL_TYPE_BIT:
+      return Nature::bit;
+    case MYSQL_TYPE_GEOMETRY:
+      return Nature::octets;
+    default:
+      return t.binaire ? Nature::octets : Nature::texte;
+  }
+}
+
+bool estTexteOuBinaire(enum_field_types code) {
+  switch (code) {
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_JSON:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TypeServeur typeDeChamp(const MYSQL_FIELD& f) {
+  TypeServeur t;
+  t.code = f.type;
+  // The result's metadata gives enumerations and sets as fixed texts.
+  if (f.type == MYSQL_TYPE_STRING && (f.flags & (ENUM_FLAG | SET_FLAG)) != 0)
+    t.code = MYSQL_TYPE_ENUM;
+  t.nonSigne = (f.flags & UNSIGNED_FLAG) != 0;
+  t.binaire = estTexteOuBinaire(t.code) && f.charsetnr == kJeuBinaire;
+  t.longueur = static_cast<std::int64_t>(f.length);
+  if (estTexteOuBinaire(t.code) && !t.binaire) {
+    const MARIADB_CHARSET_INFO* jeu = mariadb_get_charset_by_nr(f.charsetnr);
+    const unsigned int parCaractere = jeu != nullptr && jeu->char_maxlen > 0 ? jeu->char_maxlen : 1;
+    t.longueur /= parCaractere;
+  }
+  if (f.type == MYSQL_TYPE_DECIMAL || f.type == MYSQL_TYPE_NEWDECIMAL) {
+    // The display length counts the sign and the decimal point.
+    t.echelle = static_cast<std::int32_t>(f.decimals);
+    t.precision = tailleBornee(t.longueur - (t.echelle > 0 ? 1 : 0) - (t.nonSigne ? 0 : 1));
+  }
+  return t;
+}
+
+double reelDe(std::string_view texte) {
+  double v = 0;
+  std::from_chars(texte.data(), texte.data() + texte.size(), v);
+  return v;
+}
+
+}  // namespace
+
+InfoChamp champCatalogue(std::string nom, std::string_view typeDonnee, std::string_view typeColonne,
+                         std::int64_t longueur, std::int32_t precision, std::int32_t echelle) {
+  const std::string type = text::lower(text::trim(typeDonnee));
+  TypeServeur t;
+  const auto connu = std::find_if(kNomsTypes.begin(), kNomsTypes.end(),
+                                  [&](const NomType& n) { return n.nom == type; });
+  if (connu != kNomsTypes.end()) {
+    t.code = connu->code;
+    t.binaire = connu->binaire;
+  }
+  t.nonSigne = text::findNoCase(typeColonne, "unsigned") != std::string::npos;
+  // A BIT column gives its width in bits as its precision.
+  t.longueur = t.code == MYSQL_TYPE_BIT ? precision : longueur;
+  t.precision = precision;
+  t.echelle = echelle;
+  return champDe(std::move(nom), t);
+}
+
+struct CurseurMariadb::Tampons {
+  struct Colonne {
+    Nature nature = Nature::texte;
+    bool nonSigne = false;
+    std::int32_t typeAdo = ado::adVarWChar;
+    std::vector<char> octets;
+    unsigned long longueur = 0;
+    my_bool nul = 0;
+    my_bool tronque = 0;
+    long long entier = 0;
+    float reel32 = 0;
+    double reel = 0;
+    MYSQL_TIME temps{};
+  };
+  std::vector<Colonne> colonnes;
+  std::vector<MYSQL_BIND> liens;
+};
+
+CurseurMariadb::CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instruction, bool enMemoire)
+    : lien_(std::move(lien)),
+      instruction_(std::move(instruction)),
+      tampons_(std::make_unique<Tampons>()) {
+  MYSQL_STMT* st = instruction_.get();
+  // The server's cursor reads the result from a work table whose columns
+  // have lost the flags of the table's own: those come from the prepared
+  // statement, before it runs.
+  std::vector<unsigned int> drapeaux;
+  if (MYSQL_RES* prevu = mysql_stmt_result_metadata(st); prevu != nullptr) {
+    const MYSQL_FIELD* champs = mysql_fetch_fields(prevu);
+    for (unsigned int i = 0; i < mysql_num_fields(prevu); ++i) drapeaux.push_back(champs[i].flags);
+    mysql_free_result(prevu);
+  }
+  verifie(mysql_stmt_execute(st) != 0, {nullptr, st}, *lien_);
+  const unsigned int n = mysql_stmt_field_count(st);
+  if (drapeaux.size() != n) drapeaux.clear();
+  fini_ = n == 0;
+  if (!fini_) {
+    MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+    verifie(meta == nullptr, {nullptr, st}, *lien_);
+    const MYSQL_FIELD* champs = mysql_fetch_fields(meta);
+    tampons_->colonnes.resize(n);
+    champs_.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) {
+      const TypeServeur t = typeDeChamp(champs[i]);
+      champs_.push_back(champDe(champs[i].name != nullptr ? champs[i].name : "", t));
+      const unsigned int d = drapeaux.empty() ? champs[i].flags : drapeaux[i];
+      champs_.back().nullable = (d & NOT_NULL_FLAG) == 0;
+      champs_.back().autoIncrement = (d & AUTO_INCREMENT_FLAG) != 0;
+      Tampons::Colonne& c = tampons_->colonnes[i];
+      c.nature = natureDe(t);
+      c.nonSigne = t.nonSigne;
+      c.typeAdo = champs_.back().type;
+      c.octets.resize(std::clamp<unsigned long>(champs[i].length + 1, 16, kTamponInitial));
+    }
+    mysql_free_result(meta);
+    if (enMemoire) verifie(mysql_stmt_store_result(st) != 0, {nullptr, st}, *lien_);
+    lieColonnes();
+  }
+}
+
+CurseurMariadb::~CurseurMariadb() = default;
+
+void CurseurMariadb::lieColonnes() {
+  std::vector<MYSQL_BIND>& liens = tampons_->liens;
+  liens.assign(tampons_->colonnes.size(), MYSQL_BIND{});
+  for (std::size_t i = 0; i < liens.size(); ++i) {
+    Tampons::Colonne& c = tampons_->colonnes[i];
+    MYSQL_BIND& b = liens[i];
+    b.is_null = &c.nul;
+    b.error = &c.tronque;
+    b.length = &c.longueur;
+    b.is_unsigned = c.nonSigne ? 1 : 0;
+    switch (c.nature) {
+      case Nature::entier:
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &c.entier;
+        break;
+      case Nature::reel32:
+        b.buffer_type = MYSQL_TYPE_FLOAT;
+        b.buffer = &c.reel32;
+        break;
+      case Nature::reel:
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &c.reel;
+        break;
+      case Nature::date:
+        b.buffer_type = MYSQL_TYPE_DATETIME;
+        b.buffer = &c.temps;
+        break;
+      case Nature::heure:
+        b.buffer_type = MYSQL_TYPE_TIME;
+        b.buffer = &c.temps;
+        break;
+      case Nature::decimal:
+      case Nature::texte:
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = c.octets.data();
+        b.buffer_length = c.octets.size();
+        break;
+      case Nature::bit:
+      case Nature::octets:
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = c.octets.data();
+        b.buffer_length = c.octets.size();
+        break;
+    }
+  }
+  verifie(mysql_stmt_bind_result(instruction_.get(), liens.data()) != 0,
+          {nullptr, instruction_.get()}, *lien_);
+}
+
+void CurseurMariadb::completeTronquees() {
+  bool agrandi = false;
+  for (std::size_t i = 0; i < tampons_->colonnes.size(); ++i) {
+    Tampons::Colonne& c = tampons_->colonnes[i];
+    if (c.tronque != 0 && c.longueur > c.octets.size()) {
+      c.octets.resize(c.longueur);
+      MYSQL_BIND b = tampons_->liens[i];
+      b.buffer = c.octets.data();
+      b.buffer_length = c.octets.size();
+      verifie(mysql_stmt_fetch_column(instruction_.get(), &b, static_cast<unsigned int>(i), 0) != 0,
+              {nullptr, instruction_.get()}, *lien_);
+      agrandi = true;
+    }
+  }
+  // The grown buffers serve the following rows.
+  if (agrandi) lieColonnes();
+}
+
+bool CurseurMariadb::suivant() {
+  ligne_.clear();
+  if (!fini_) {
+    MYSQL_STMT* st = instruction_.get();
+    const int rc = mysql_stmt_fetch(st);
+    if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
+      if (rc == MYSQL_DATA_TRUNCATED) completeTronquees();
+      litLigne();
+    } else {
+      fini_ = true;
+      verifie(rc != MYSQL_NO_DATA, {nullptr, st}, *lien_);
+      // Lets the server drop the cursor's rows at once.
+      verifie(mysql_stmt_free_result(st) != 0, {nullptr, st}, *lien_);
+    }
+  }
+  return !fini_;
+}
+
+void CurseurMariadb::litLigne() {
+  ligne_.reserve(tampons_->colonnes.size());
+  for (const Tampons::Colonne& c : tampons_->colonnes) {
+    Valeur v;
+    if (c.nul == 0) {
+      const std::string_view octets(c.octets.data(),
+                                    std::min<std::size_t>(c.longueur, c.octets.size()));
+      switch (c.nature) {
+        case Nature::entier:
+          if (c.typeAdo == ado::adNumeric) {
+            v = Valeur(static_cast<double>(static_cast<unsigned long long>(c.entier)));
+          } else {
+            v = Valeur(static_cast<std::int64_t>(c.entier));
+          }
+          break;
+        case Nature::reel32: {
+          // The float's shortest decimal form: 1.1 reads 1.1, not 1.100000023841858.
+          std::array<char, 32> texte{};
+          const auto fin = std::to_chars(texte.data(), texte.data() + texte.size(), c.reel32);
+          v = Valeur(reelDe(
+              std::string_view(texte.data(), static_cast<std::size_t>(fin.ptr - texte.data()))));
+          break;
+        }
+        case Nature::reel:
+          v = Valeur(c.reel);
+          break;
+        case Nature::decimal:
+          v = Valeur(reelDe(octets));
+          break;
+        case Nature::date: {
+          const MYSQL_TIME& t = c.temps;
+          // The zero date of the server is no date at all.
+          if (t.year != 0 || t.month != 0 || t.day != 0) {
+            const Date d = dateDe(static_cast<int>(t.year), static_cast<int>(t.month),
+                                  static_cast<int>(t.day), static_cast<int>(t.hour),
+                                  static_cast<int>(t.minute), static_cast<int>(t.second));
+            v = Valeur(Date{d.jours + static_cast<double>(t.second_part) / 86400e6});
+          }
+          break;
+        }
+        case Nature::heure: {
+          const MYSQL_TIME& t = c.temps;
+          const double secondes =
+              ((static_cast<double>(t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second +
+              static_cast<double>(t.second_part) / 1e6;
+          v = Valeur(Date{(t.neg != 0 ? -secondes : secondes) / 86400});
+          break;
+        }
+        case Nature::bit:
+          if (c.typeAdo == ado::adBoolean) {
+            // The Access engine's true is -1.
+            const bool vrai =
+                std::any_of(octets.begin(), octets.end(), [](char o) { return o != 0; });
+            v = Valeur(static_cast<std::int64_t>(vrai ? -1 : 0));
+          } else {
+            v = Valeur(Binaire{std::string(octets)});
+          }
+          break;
+        case Nature::texte:
+          v = Valeur(std::string(octets));
+          break;
+        case Nature::octets:
+          v = Valeur(Binaire{std::string(octets)});
+          break;
+      }
+    }
+    ligne_.push_back(std::move(v));
+  }
+}
+
+const Valeur& CurseurMariadb::valeur(std::size_t colonne) const {
+  static const Valeur kNull;
+  if (colonne >= champs_.size())
+    leve(*lien_, errmariadb::kElementIntrouvable, 0, "",
+         "Élément introuvable dans cette collection : colonne " + std::to_string(colonne));
+  return colonne < ligne_.size() ? ligne_[colonne] : kNull;
+}
+
+}  // namespace regen::db::mariadb

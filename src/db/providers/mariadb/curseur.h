@@ -1,0 +1,51 @@
+// Reading of a statement's rows by the MariaDB provider, through a prepared
+// statement: either from a read-only cursor that the server keeps, fetched by
+// chunks, so that the connection stays free for other statements while the
+// rows are read; or, for the catalog's small results, read into memory at
+// once. Also the ADO type of a server column, shared with the catalog.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/provider.h"
+#include "db/providers/mariadb/lien.h"
+
+namespace regen::db::mariadb {
+
+// The field of a column as information_schema.COLUMNS describes it:
+// DATA_TYPE ("varchar"), COLUMN_TYPE ("int(10) unsigned"), the length in
+// characters of texts (bytes of binaries), and the numeric precision and scale.
+InfoChamp champCatalogue(std::string nom, std::string_view typeDonnee, std::string_view typeColonne,
+                         std::int64_t longueur, std::int32_t precision, std::int32_t echelle);
+
+class CurseurMariadb final : public Curseur {
+ public:
+  // Runs the prepared `instruction`. With `enMemoire` its rows are read at
+  // once; otherwise it was set to open a read-only cursor of the server.
+  CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instruction, bool enMemoire);
+  ~CurseurMariadb() override;
+
+  const std::vector<InfoChamp>& champs() const override { return champs_; }
+  bool suivant() override;
+  const Valeur& valeur(std::size_t colonne) const override;
+
+ private:
+  struct Tampons;
+
+  void lieColonnes();
+  void completeTronquees();
+  void litLigne();
+
+  std::shared_ptr<Lien> lien_;
+  Instruction instruction_;
+  std::vector<InfoChamp> champs_;
+  std::unique_ptr<Tampons> tampons_;
+  std::vector<Valeur> ligne_;
+  bool fini_ = false;
+};
+
+}  // namespace regen::db::mariadb

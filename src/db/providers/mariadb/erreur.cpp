@@ -1,0 +1,120 @@
+#include "db/providers/mariadb/erreur.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include "main/run_error.h"
+#include "platform/texte.h"
+
+namespace regen::db::mariadb {
+
+std::int32_t numeroErreur(unsigned int natif) {
+  std::int32_t numero = errmariadb::kEchecProvider;
+  switch (natif) {
+    case ER_DUP_ENTRY:
+    case ER_DUP_ENTRY_WITH_KEY_NAME:
+    case ER_DUP_KEY:
+      numero = errnum::kDoublon;
+      break;
+    case ER_NO_SUCH_TABLE:
+    case ER_BAD_TABLE_ERROR:
+      numero = errmariadb::kTableIntrouvable;
+      break;
+    case ER_BAD_FIELD_ERROR:
+      numero = 3061;  // too few parameters: the engine's word for an unknown name
+      break;
+    case ER_SP_DOES_NOT_EXIST:
+    case ER_FUNC_INEXISTENT_NAME_COLLISION:
+      numero = 3085;
+      break;
+    case ER_PARSE_ERROR:
+      numero = 3075;
+      break;
+    case ER_EMPTY_QUERY:
+      numero = 3129;
+      break;
+    case ER_TABLE_EXISTS_ERROR:
+      numero = 3010;
+      break;
+    case ER_DUP_KEYNAME:
+      numero = 3284;
+      break;
+    case ER_BAD_NULL_ERROR:
+    case ER_NO_DEFAULT_FOR_FIELD:
+      numero = 3314;
+      break;
+    case ER_NO_REFERENCED_ROW:
+    case ER_ROW_IS_REFERENCED:
+    case ER_NO_REFERENCED_ROW_2:
+    case ER_ROW_IS_REFERENCED_2:
+      numero = 3201;
+      break;
+    case ER_LOCK_WAIT_TIMEOUT:
+    case ER_LOCK_DEADLOCK:
+      numero = 3260;
+      break;
+    case ER_STATEMENT_TIMEOUT:
+      numero = errmariadb::kDelaiDepasse;
+      break;
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
+      numero = 3029;
+      break;
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_TABLEACCESS_DENIED_ERROR:
+      numero = 3033;
+      break;
+    case ER_BAD_DB_ERROR:
+      numero = 3024;
+      break;
+    case ER_DATA_TOO_LONG:
+      numero = 3163;
+      break;
+    case ER_WARN_DATA_OUT_OF_RANGE:
+      numero = 3349;
+      break;
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+      numero = 13;
+      break;
+    case CR_OUT_OF_MEMORY:
+      numero = errmariadb::kMemoire;
+      break;
+    default:
+      break;
+  }
+  return numero;
+}
+
+void leve(const Lien& lien, std::int32_t numero, unsigned int natif, std::string etat,
+          std::string description) {
+  // The server may repeat a statement, or the client a connection string,
+  // that held the password.
+  if (!lien.motDePasse.empty())
+    description = text::replaceAll(description, lien.motDePasse, "****");
+  lien.erreurs->clear();
+  lien.erreurs->push_back(ErreurProvider{numero, static_cast<std::int32_t>(natif), std::move(etat),
+                                         kSource, description});
+  raiseError(numero, std::move(description), kSource);
+}
+
+void verifie(bool echec, Origine origine, const Lien& lien) {
+  if (echec) {
+    unsigned int natif = 0;
+    std::string etat;
+    std::string message;
+    if (origine.instruction != nullptr) {
+      natif = mysql_stmt_errno(origine.instruction);
+      etat = mysql_stmt_sqlstate(origine.instruction);
+      message = mysql_stmt_error(origine.instruction);
+    } else if (origine.db != nullptr) {
+      natif = mysql_errno(origine.db);
+      etat = mysql_sqlstate(origine.db);
+      message = mysql_error(origine.db);
+    }
+    if (message.empty()) message = "Échec du client MariaDB (" + std::to_string(natif) + ")";
+    leve(lien, numeroErreur(natif), natif, std::move(etat), std::move(message));
+  }
+}
+
+}  // namespace regen::db::mariadb
