@@ -1,0 +1,64 @@
+// Errors of the ODBC provider: the numbers callers test for a driver's
+// diagnostics, and the one checking helper through which every ODBC call
+// that can fail goes. A failure is kept in the connection's error list
+// (replacing the errors of the previous failure), with every record of the
+// driver, and raised as a RunError. No message ever holds a password.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/provider.h"
+
+namespace regen::db::odbc {
+
+inline constexpr const char* kSource = "ODBC";
+
+// Numbers of failures: the Access engine's where the SQLite provider uses
+// them for the same fault, OLE DB's where ADO over ODBC reports them.
+namespace errodbc {
+inline constexpr std::int32_t kArgumentInvalide = 3001;
+inline constexpr std::int32_t kTableExiste = 3010;
+inline constexpr std::int32_t kChampIntrouvable = 3061;
+inline constexpr std::int32_t kTableIntrouvable = 3078;
+inline constexpr std::int32_t kInstructionVide = 3129;
+inline constexpr std::int32_t kTexteTropLong = 3163;
+inline constexpr std::int32_t kVerrou = 3260;
+inline constexpr std::int32_t kElementIntrouvable = 3265;
+inline constexpr std::int32_t kIndexExiste = 3284;
+inline constexpr std::int32_t kConnexionFermee = 3704;
+inline constexpr std::int32_t kEchecProvider = static_cast<std::int32_t>(0x80004005u);
+inline constexpr std::int32_t kErreursCommande = static_cast<std::int32_t>(0x80040E14u);
+inline constexpr std::int32_t kViolationIntegrite = static_cast<std::int32_t>(0x80040E2Fu);
+inline constexpr std::int32_t kDelaiExpire = static_cast<std::int32_t>(0x80040E31u);
+inline constexpr std::int32_t kAuthentification = static_cast<std::int32_t>(0x80040E4Du);
+}  // namespace errodbc
+
+// The number callers test for one diagnostic record of a driver.
+std::int32_t numeroErreur(std::string_view etat, std::int32_t natif, std::string_view message);
+
+// What the links of one connection share for their failures: the error list
+// and the secrets that are masked out of every message kept or raised.
+struct Diagnostic {
+  std::vector<ErreurProvider> erreurs;
+  std::vector<std::string> secrets;
+
+  std::string masque(std::string_view message) const;
+};
+
+// Keeps the error as the only one of the list and raises it.
+[[noreturn]] void leve(Diagnostic& d, std::int32_t numero, std::string description,
+                       std::string etat = "");
+
+// Raises the diagnostics of `poignee` when `rc` is SQL_ERROR or
+// SQL_INVALID_HANDLE, unless the first record's SQLSTATE is one of `toleres`
+// (an optional feature the driver lacks); returns `rc` otherwise. The types
+// are ODBC's SQLRETURN, SQLSMALLINT and SQLHANDLE, spelt out so that this
+// header needs no ODBC header.
+std::int16_t verifie(std::int16_t rc, std::int16_t typePoignee, void* poignee, Diagnostic& d,
+                     std::span<const std::string_view> toleres = {});
+
+}  // namespace regen::db::odbc

@@ -1,0 +1,47 @@
+// One ODBC connection (its environment and connection handles), shared by the
+// provider's connection and the cursors reading on it, so that a cursor still
+// being read keeps its connection alive after the provider's connection is
+// closed. Owned by the ODBC provider.
+#pragma once
+
+#include <sql.h>
+
+#include <memory>
+
+#include "db/providers/odbc/erreur.h"
+
+namespace regen::db::odbc {
+
+class Lien {
+ public:
+  explicit Lien(std::shared_ptr<Diagnostic> diagnostic);
+  ~Lien();
+  Lien(const Lien&) = delete;
+  Lien& operator=(const Lien&) = delete;
+
+  // REQUIRES: called once, before any other use of the link.
+  void connecte(std::string_view chaine, std::int32_t delaiConnexion);
+
+  SQLHDBC dbc() const { return dbc_; }
+  Diagnostic& diagnostic() const { return *diagnostic_; }
+
+  // Cursors whose result is still open on this connection.
+  int lecturesActives = 0;
+
+ private:
+  std::shared_ptr<Diagnostic> diagnostic_;
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connecte_ = false;
+};
+
+struct LibereInstruction {
+  void operator()(SQLHSTMT instruction) const;
+};
+using Instruction = std::unique_ptr<void, LibereInstruction>;
+
+// A new statement handle on the link, with the command time-out (seconds,
+// 0 = no limit).
+Instruction nouvelleInstruction(Lien& lien, std::int32_t delaiCommande);
+
+}  // namespace regen::db::odbc
