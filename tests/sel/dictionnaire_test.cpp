@@ -52,11 +52,15 @@ class DictionnaireTest : public ::testing::Test {
     errReinitialise();
     videRequeteur();
     iniAvant_ = reglages().fichierIni;
+    silenceAvant_ = reglages().modeSilence;
     reglages().fichierIni = dossier / "ovan.ini";
+    // A missing file is shown through the error module: never ask on a terminal.
+    reglages().modeSilence = 4;
   }
   void TearDown() override {
     videRequeteur();
     reglages().fichierIni = iniAvant_;
+    reglages().modeSilence = silenceAvant_;
   }
 
   void champs(const std::vector<std::string>& lignes) {
@@ -71,6 +75,7 @@ class DictionnaireTest : public ::testing::Test {
 
  private:
   std::string iniAvant_;
+  std::int32_t silenceAvant_ = 0;
 };
 
 // A field dictionary in the shape the product writes, with the odd lines
