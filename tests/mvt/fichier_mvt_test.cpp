@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "platform/terminal.h"
+#include "reponse_apres.h"
 #include "support/process.h"
 
 namespace regen {
@@ -29,6 +28,7 @@ using std::chrono::steady_clock;
 using testing::DecodeurMvt;
 using testing::DossierTemp;
 using testing::Enfant;
+using testing::ReponseApres;
 using testing::TeneurDeVerrou;
 
 // The record of row `id` of table "ctc" with a text of `taille` characters.
@@ -43,28 +43,6 @@ void ajoute(const std::string& chemin, const std::string& e) {
   files::LockedFile f = ouvreFichierMvt(chemin);
   ajouteEnregistrementMvt(f, e);
 }
-
-// Answers a question with `reponse`, after running `avant` when the answer is
-// first read (e.g. to let a lock go while the question is on the screen).
-class ReponseApres : public std::streambuf {
- public:
-  ReponseApres(std::string reponse, std::function<void()> avant)
-      : reponse_(std::move(reponse)), avant_(std::move(avant)) {}
-
- protected:
-  int_type underflow() override {
-    if (avant_) {
-      avant_();
-      avant_ = nullptr;
-      setg(reponse_.data(), reponse_.data(), reponse_.data() + reponse_.size());
-    }
-    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-  }
-
- private:
-  std::string reponse_;
-  std::function<void()> avant_;
-};
 
 class FichierMvt : public ::testing::Test {
  protected:

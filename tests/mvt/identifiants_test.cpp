@@ -4,10 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "enfant.h"
@@ -16,6 +14,7 @@
 #include "main/run_error.h"
 #include "octets.h"
 #include "platform/terminal.h"
+#include "reponse_apres.h"
 #include "support/process.h"
 
 namespace regen {
@@ -28,6 +27,7 @@ using testing::DossierTemp;
 using testing::ecritFichier;
 using testing::litFichier;
 using testing::octets;
+using testing::ReponseApres;
 using testing::TeneurDeVerrou;
 
 class Identifiants : public ::testing::Test {
@@ -180,27 +180,6 @@ TEST_F(Identifiants, LockedFileWithoutTerminalEndsInCancelAfterTwoSeconds) {
   teneur.libere();
   EXPECT_EQ(litFichier(compteurs), "");
 }
-
-// Answers the question after letting the lock go.
-class ReponseApres : public std::streambuf {
- public:
-  ReponseApres(std::string reponse, std::function<void()> avant)
-      : reponse_(std::move(reponse)), avant_(std::move(avant)) {}
-
- protected:
-  int_type underflow() override {
-    if (avant_) {
-      avant_();
-      avant_ = nullptr;
-      setg(reponse_.data(), reponse_.data(), reponse_.data() + reponse_.size());
-    }
-    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-  }
-
- private:
-  std::string reponse_;
-  std::function<void()> avant_;
-};
 
 TEST_F(Identifiants, RetryOpensAgain) {
   TeneurDeVerrou teneur(compteurs);
