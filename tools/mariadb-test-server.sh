@@ -71,7 +71,9 @@ stop_process() {
       sleep 0.1
       waited=$((waited + 1))
     done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   fi
 }
 
@@ -89,6 +91,7 @@ start() {
   local pid=""
   # On any failure below, nothing stays behind: neither a server nor the folder.
   trap '[ -n "$pid" ] && stop_process "$pid"; rm -rf -- "$dir"' EXIT
+  trap 'exit 1' INT TERM HUP
 
   local password
   password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
@@ -174,7 +177,7 @@ REGEN_MARIADB_DIR='$dir'
 REGEN_MARIADB_PID='$pid'
 ENV
   )
-  trap - EXIT
+  trap - EXIT INT TERM HUP
   say "server $pid ready on 127.0.0.1:$port and $dir/mysqld.sock"
   echo "$env_file"
 }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -270,18 +271,28 @@ TEST_F(MariadbTest, RefusedConnectionsReportTheServersWordsQuicklyAndWithoutTheP
     std::string quoi;
     std::string hote, port, utilisateur, motDePasse;
     std::int32_t numero;
-    unsigned natif;
+    std::vector<std::int32_t> natifs;  // the server answers an unknown user either way
   };
   // The password also serves as a user name, so that the server's message
   // names it and the provider has to blank it out.
   const std::string secret = "Secret-" + s.motDePasse.substr(0, 6);
   const std::vector<Cas> cas{
-      {"wrong password", s.hote, s.port, s.utilisateur, secret, 3029, 1045},
-      {"password as user name", s.hote, s.port, secret, secret, 3029, 1698},
-      {"unknown host", "no-such-host.invalid", s.port, s.utilisateur, secret,
-       static_cast<std::int32_t>(0x80004005u), 2005},
-      {"silent service", "127.0.0.1", muette.port(), s.utilisateur, secret,
-       static_cast<std::int32_t>(0x80004005u), 2013},
+      {"wrong password", s.hote, s.port, s.utilisateur, secret, 3029, {1045}},
+      {"password as user name", s.hote, s.port, secret, secret, 3029, {1045, 1698}},
+      {"unknown host",
+       "no-such-host.invalid",
+       s.port,
+       s.utilisateur,
+       secret,
+       static_cast<std::int32_t>(0x80004005u),
+       {2005}},
+      {"silent service",
+       "127.0.0.1",
+       muette.port(),
+       s.utilisateur,
+       secret,
+       static_cast<std::int32_t>(0x80004005u),
+       {2013}},
   };
   for (const Cas& c : cas) {
     db::ParamsConnexion p = paramsTcp(s);
@@ -306,7 +317,9 @@ TEST_F(MariadbTest, RefusedConnectionsReportTheServersWordsQuicklyAndWithoutTheP
         << c.quoi << ": " << erreur->description();
     EXPECT_FALSE(refusee->estOuverte()) << c.quoi;
     ASSERT_EQ(refusee->erreurs().size(), 1u) << c.quoi;
-    EXPECT_EQ(refusee->erreurs()[0].natif, static_cast<std::int32_t>(c.natif)) << c.quoi;
+    EXPECT_NE(std::find(c.natifs.begin(), c.natifs.end(), refusee->erreurs()[0].natif),
+              c.natifs.end())
+        << c.quoi << ": " << refusee->erreurs()[0].natif;
     EXPECT_EQ(refusee->erreurs()[0].description, erreur->description()) << c.quoi;
   }
 }

@@ -135,6 +135,9 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
                              ouNul(socket), CLIENT_FOUND_ROWS) == nullptr,
           origine, *nouveau);
   verifie(mysql_autocommit(db, 1) != 0, origine, *nouveau);
+  const char* version = mysql_get_server_info(db);
+  serveurMysql_ =
+      version != nullptr && std::string_view(version).find("MariaDB") == std::string_view::npos;
   gardeLien(db);
   lien_ = std::move(nouveau);
   try {
@@ -152,10 +155,14 @@ std::int64_t ConnexionMariadb::execute(std::string_view sql) {
   verifie(mysql_real_query(l.db, sql.data(), sql.size()) != 0, origine, l);
   std::int64_t lignes = 0;
   if (mysql_field_count(l.db) > 0) {
-    // A statement that returns rows: they are read and dropped.
-    MYSQL_RES* resultat = mysql_store_result(l.db);
-    verifie(resultat == nullptr, origine, l);
-    mysql_free_result(resultat);
+    // A statement that returns rows: they are dropped as they come; an
+    // error met on the way (a time-out) ends them.
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> resultat(mysql_use_result(l.db),
+                                                                    mysql_free_result);
+    verifie(!resultat, origine, l);
+    while (mysql_fetch_row(resultat.get()) != nullptr) {
+    }
+    verifie(mysql_errno(l.db) != 0, origine, l);
   } else {
     lignes = static_cast<std::int64_t>(mysql_affected_rows(l.db));
   }
@@ -215,7 +222,10 @@ void ConnexionMariadb::valideTransaction() { execute("COMMIT"); }
 void ConnexionMariadb::annuleTransaction() { execute("ROLLBACK"); }
 
 void ConnexionMariadb::delaiCommande(std::int32_t secondes) {
-  execute("SET SESSION max_statement_time = " + std::to_string(std::max(secondes, 0)));
+  const std::int64_t limite = std::max(secondes, 0);
+  // A MySQL server limits only the reads, in milliseconds.
+  execute(serveurMysql_ ? "SET SESSION max_execution_time = " + std::to_string(limite * 1000)
+                        : "SET SESSION max_statement_time = " + std::to_string(limite));
 }
 
 std::vector<InfoTable> ConnexionMariadb::tables() {

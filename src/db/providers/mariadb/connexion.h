@@ -59,6 +59,7 @@ class ConnexionMariadb final : public Connexion {
 
   std::shared_ptr<std::vector<ErreurProvider>> erreurs_;
   std::shared_ptr<Lien> lien_;
+  bool serveurMysql_ = false;  // a MySQL server rather than a MariaDB one
 };
 
 }  // namespace regen::db::mariadb

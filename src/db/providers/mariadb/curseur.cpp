@@ -15,8 +15,6 @@ namespace regen::db::mariadb {
 
 namespace {
 
-// Rows fetched from the server's cursor at a time.
-constexpr unsigned long kLignesParLot = 500;
 // First buffer of a text or binary column; a longer value grows it.
 constexpr unsigned long kTamponInitial = 4096;
 constexpr unsigned int kJeuBinaire = 63;
