@@ -1,0 +1,541 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/session_utilisateur.h"
+#include "fml/conversions.h"
+#include "fml/fml.h"
+#include "fml/format_vb.h"
+#include "main/fic_seq.h"
+#include "mvt/semaine.h"
+#include "mvt/utilisateur.h"
+#include "platform/texte.h"
+
+namespace regen {
+
+namespace {
+
+using db::Valeur;
+using fml::dateDe;
+using fml::nombreDe;
+using fml::texteDe;
+
+constexpr std::int64_t kInt16Min = std::numeric_limits<std::int16_t>::min();
+constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+[[noreturn]] void texteTropLong() { raiseError(14, "Espace de chaîne insuffisant"); }
+
+void verifieLongueur(std::size_t octets) {
+  if (octets > kTexteMaxFml) texteTropLong();
+}
+
+// One call: the function's name in capitals and its evaluated parameters.
+struct Appel {
+  const std::vector<cFmlElt>& prms;
+  const LigneFml* ligne;
+
+  std::size_t nb() const { return prms.size(); }
+  const Valeur& v(std::size_t i) const { return prms[i].vVal(); }
+  bool null(std::size_t i) const { return prms[i].vVal().estNull(); }
+  std::string t(std::size_t i) const { return texteDe(v(i)); }
+  double n(std::size_t i) const { return prms[i].dVal(); }
+  db::Date d(std::size_t i) const { return prms[i].dateVal(); }
+  std::int64_t entier(std::size_t i, std::int64_t min, std::int64_t max) const {
+    return fml::entierDe(v(i), min, max);
+  }
+};
+
+cFmlElt val(Valeur v) { return cFmlElt::valeur(std::move(v)); }
+cFmlElt nombre(double v) { return val(fml::nombreGeneral(v)); }
+cFmlElt logique(bool v) { return val(fml::logique(v)); }
+cFmlElt nul() { return val(Valeur()); }
+
+// A number read from a parameter; raises 94 for null and 13 for a text that
+// is not a number.
+double nombreDeParam(const Appel& a, std::size_t i) {
+  if (a.null(i)) fml::erreurNull();
+  return a.n(i);
+}
+
+// Val: the number at the start of the text; blanks, tabs and line feeds are
+// skipped, "." is the decimal point, the reading stops at the first character
+// that cannot continue the number.
+double valBasic(std::string_view texte) {
+  std::string chiffres;
+  bool point = false, exposant = false, signeExposant = false, fini = false;
+  for (std::size_t i = 0; i < texte.size() && !fini; ++i) {
+    const char c = texte[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      continue;
+    }
+    if ((c == '-' || c == '+') && chiffres.empty()) {
+      chiffres += c;
+    } else if (c >= '0' && c <= '9') {
+      chiffres += c;
+      signeExposant = false;
+    } else if (c == '.' && !point && !exposant) {
+      chiffres += c;
+      point = true;
+    } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && !exposant &&
+               chiffres.find_first_of("0123456789") != std::string::npos) {
+      chiffres += 'e';
+      exposant = true;
+      signeExposant = true;
+    } else if ((c == '-' || c == '+') && signeExposant) {
+      chiffres += c;
+      signeExposant = false;
+    } else {
+      fini = true;
+    }
+  }
+  while (!chiffres.empty() && std::string_view("e+-").find(chiffres.back()) != std::string::npos) {
+    chiffres.pop_back();
+  }
+  const auto n = text::parseNumber(chiffres);
+  if (n && !std::isfinite(*n)) fml::erreurDepassement();
+  return n ? *n : 0;
+}
+
+// INTRIM: tabs, CR and LF count as blanks, runs of blanks inside a text
+// become one, the ends are trimmed; the texts are joined by one blank.
+std::string intrim(const Appel& a) {
+  std::string resultat;
+  for (std::size_t i = 0; i < a.nb(); ++i) {
+    std::string propre;
+    for (const char c : a.t(i)) {
+      const bool blanc = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      if (!blanc) {
+        propre += c;
+      } else if (!propre.empty() && propre.back() != ' ') {
+        propre += ' ';
+      }
+    }
+    if (!propre.empty() && propre.back() == ' ') propre.pop_back();
+    if (!propre.empty()) {
+      verifieLongueur(resultat.size() + propre.size() + 1);
+      resultat += (resultat.empty() ? "" : " ") + propre;
+    }
+  }
+  return resultat;
+}
+
+// The day number, the parts and the seconds of the day of a date.
+struct Instant {
+  std::int64_t jour;
+  db::PartiesDate p;
+  std::int64_t seconde() const { return jour * 86400 + p.heure * 3600 + p.minute * 60 + p.seconde; }
+};
+
+Instant instantDe(db::Date d) {
+  const db::PartiesDate p = db::partiesDe(d);
+  return Instant{static_cast<std::int64_t>(db::dateDe(p.annee, p.mois, p.jour).jours), p};
+}
+
+std::string intervalle(const Appel& a) {
+  const std::string iv = text::lower(text::trim(a.t(0)));
+  if (iv.empty()) raiseError(fml::errvb::kArgument, "1er paramètre à blanc");
+  return iv;
+}
+
+cFmlElt dateAdd(const Appel& a) {
+  const std::string iv = intervalle(a);
+  if (a.null(2)) return nul();
+  const double brut = nombreDeParam(a, 1);
+  const db::PartiesDate p = db::partiesDe(a.d(2));
+  // Beyond these counts the result leaves the dates' range anyway.
+  if (std::fabs(brut) > 1e12) fml::erreurArgument();
+  const auto k = static_cast<std::int64_t>(fml::arrondiPair(brut));
+  db::Date r;
+  if (iv == "yyyy" || iv == "q" || iv == "m") {
+    const std::int64_t mois = static_cast<std::int64_t>(p.annee) * 12 + (p.mois - 1) +
+                              k * (iv == "yyyy" ? 12
+                                   : iv == "q"  ? 3
+                                                : 1);
+    const std::int64_t annee = mois / 12;
+    const int m = static_cast<int>(mois % 12) + 1;
+    if (mois < 0 || annee < 100 || annee > 9999) fml::erreurArgument();
+    const int dernier = static_cast<int>(static_cast<unsigned>(std::chrono::year_month_day_last{
+        std::chrono::year{static_cast<int>(annee)} / std::chrono::month{static_cast<unsigned>(m)} /
+        std::chrono::last}
+                                                                   .day()));
+    r = db::dateDe(static_cast<int>(annee), m, std::min(p.jour, dernier), p.heure, p.minute,
+                   p.seconde);
+  } else {
+    std::int64_t secondes = 0;
+    if (iv == "d" || iv == "y" || iv == "w") {
+      secondes = k * 86400;
+    } else if (iv == "ww") {
+      secondes = k * 7 * 86400;
+    } else if (iv == "h") {
+      secondes = k * 3600;
+    } else if (iv == "n") {
+      secondes = k * 60;
+    } else if (iv == "s") {
+      secondes = k;
+    } else {
+      fml::erreurArgument();
+    }
+    const std::int64_t jours = secondes / 86400;
+    if (std::llabs(jours) > 4000000) fml::erreurArgument();
+    r = db::dateDe(p.annee, p.mois, p.jour + static_cast<int>(jours), p.heure, p.minute,
+                   p.seconde + static_cast<int>(secondes % 86400));
+  }
+  return val(Valeur(r));
+}
+
+std::int64_t divBas(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+cFmlElt dateDiff(const Appel& a) {
+  const std::string iv = intervalle(a);
+  if (a.null(1) || a.null(2)) return nul();
+  const Instant i1 = instantDe(a.d(1));
+  const Instant i2 = instantDe(a.d(2));
+  std::int64_t r = 0;
+  if (iv == "yyyy") {
+    r = i2.p.annee - i1.p.annee;
+  } else if (iv == "q") {
+    r = (i2.p.annee * 4 + (i2.p.mois - 1) / 3) - (i1.p.annee * 4 + (i1.p.mois - 1) / 3);
+  } else if (iv == "m") {
+    r = (i2.p.annee * 12 + i2.p.mois) - (i1.p.annee * 12 + i1.p.mois);
+  } else if (iv == "d" || iv == "y") {
+    r = i2.jour - i1.jour;
+  } else if (iv == "w") {
+    r = (i2.jour - i1.jour) / 7;
+  } else if (iv == "ww") {
+    // Sundays crossed: the weeks between the Sundays that start each week.
+    r = ((i2.jour - (i2.p.jourSemaine - 1)) - (i1.jour - (i1.p.jourSemaine - 1))) / 7;
+  } else if (iv == "h") {
+    r = divBas(i2.seconde(), 3600) - divBas(i1.seconde(), 3600);
+  } else if (iv == "n") {
+    r = divBas(i2.seconde(), 60) - divBas(i1.seconde(), 60);
+  } else if (iv == "s") {
+    r = i2.seconde() - i1.seconde();
+  } else {
+    fml::erreurArgument();
+  }
+  return nombre(static_cast<double>(r));
+}
+
+cFmlElt mid(const Appel& a) {
+  if (a.nb() != 2 && a.nb() != 3)
+    raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+  if (a.null(0)) return nul();
+  const std::int64_t debut = a.entier(1, kInt32Min, kInt32Max);
+  const std::int64_t lg = a.nb() == 3 ? a.entier(2, kInt32Min, kInt32Max) : kInt32Max;
+  if (debut < 1 || lg < 0) fml::erreurArgument();
+  return val(
+      Valeur(text::mid(a.t(0), static_cast<std::size_t>(debut - 1), static_cast<std::size_t>(lg))));
+}
+
+cFmlElt instr(const Appel& a) {
+  const std::int64_t debut = a.entier(0, kInt32Min, kInt32Max);
+  if (debut < 1) fml::erreurArgument();
+  if (a.null(1) || a.null(2)) return nul();
+  const std::string s = a.t(1), cherche = a.t(2);
+  const auto lg = static_cast<std::int64_t>(text::length(s));
+  std::int64_t r = 0;
+  if (debut <= lg) {
+    if (cherche.empty()) {
+      r = debut;
+    } else {
+      const std::size_t octet = text::left(s, static_cast<std::size_t>(debut - 1)).size();
+      const std::size_t trouve = s.find(cherche, octet);
+      r = trouve == std::string::npos
+              ? 0
+              : static_cast<std::int64_t>(text::length(std::string_view(s).substr(0, trouve))) + 1;
+    }
+  }
+  return nombre(static_cast<double>(r));
+}
+
+cFmlElt chaine(const Appel& a) {
+  if (a.null(0) || a.null(1)) return nul();
+  const std::int64_t n = a.entier(0, kInt32Min, kInt32Max);
+  if (n < 0) fml::erreurArgument();
+  std::string c;
+  if (a.v(1).estTexte()) {
+    c = text::left(a.t(1), 1);
+    if (c.empty()) fml::erreurArgument();
+  } else {
+    const std::int64_t code = a.entier(1, kInt32Min, kInt32Max);
+    c = text::fromCp1252(std::string(1, static_cast<char>(((code % 256) + 256) % 256)));
+  }
+  verifieLongueur(static_cast<std::size_t>(n) * c.size());
+  return val(Valeur(text::repeat(c, static_cast<std::size_t>(n))));
+}
+
+cFmlElt csng(const Appel& a) {
+  const double n = nombreDeParam(a, 0);
+  if (std::fabs(n) > std::numeric_limits<float>::max()) fml::erreurDepassement();
+  // A single holds about seven significant digits.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(n)));
+  return nombre(std::strtod(buf, nullptr));
+}
+
+cFmlElt ccur(const Appel& a) {
+  const double n = nombreDeParam(a, 0);
+  if (std::fabs(n) > 922337203685477.5807) fml::erreurDepassement();
+  return nombre(fml::arrondiPair(n * 10000) / 10000);
+}
+
+cFmlElt str(const Appel& a) {
+  if (a.null(0)) return nul();
+  const double n = a.n(0);
+  return val(Valeur((n >= 0 ? " " : "") + text::formatNumber(n)));
+}
+
+cFmlElt heure(const Appel& a) {
+  cFmlElt r;
+  if (a.nb() > 2) {
+    raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+  } else if (a.nb() == 0) {
+    r = nombre(db::partiesDe(db::maintenant()).heure);
+  } else if (a.null(0)) {
+    r = nul();
+  } else if (a.nb() == 1) {
+    r = nombre(db::partiesDe(a.d(0)).heure);
+  } else {
+    r = val(Valeur(fml::formatVb(Valeur(a.d(0)), a.t(1))));
+  }
+  return r;
+}
+
+cFmlElt semaine(const Appel& a, bool annee) {
+  if (a.null(0)) return nul();
+  std::int16_t no = 0, an = 0;
+  semaineDe(a.d(0), no, an);
+  return nombre(annee ? an : no);
+}
+
+cFmlElt partie(const Appel& a, int db::PartiesDate::*champ) {
+  return a.null(0) ? nul() : nombre(db::partiesDe(a.d(0)).*champ);
+}
+
+cFmlElt dateSerial(const Appel& a) {
+  std::int64_t annee = a.entier(0, kInt16Min, kInt16Max);
+  const std::int64_t mois = a.entier(1, kInt16Min, kInt16Max);
+  const std::int64_t jour = a.entier(2, kInt16Min, kInt16Max);
+  if (annee >= 0 && annee < 100) annee += annee < 30 ? 2000 : 1900;
+  return val(
+      Valeur(db::dateDe(static_cast<int>(annee), static_cast<int>(mois), static_cast<int>(jour))));
+}
+
+cFmlElt champ(const Appel& a, char forme) {
+  const std::string nom = a.t(0);
+  const auto v = a.ligne == nullptr ? std::nullopt : a.ligne->valeur(nom);
+  if (!v) raiseError(errnum::kChampAbsent, "Champ " + nom + " inconnu");
+  cFmlElt r = val(*v);
+  if (forme == 'N') {
+    r = v->estNull() ? nombre(0) : nombre(cFmlElt::valeur(*v).dVal());
+  } else if (forme == 'T') {
+    r = val(Valeur(texteDe(*v)));
+  }
+  return r;
+}
+
+cFmlElt precedent(const Appel& a) {
+  const auto v = a.ligne == nullptr ? std::nullopt : a.ligne->valeurPrecedente(a.t(0));
+  return !v || v->estNull() ? nombre(0) : val(*v);
+}
+
+cFmlElt repertoireFichier(const Appel& a) {
+  const std::string rep = a.t(0), fic = a.t(1);
+  verifieLongueur(rep.size() + fic.size() + 1);
+  return val(Valeur(rep.empty() ? fic : rep.ends_with('/') ? rep + fic : rep + "/" + fic));
+}
+
+cFmlElt nomBase(const Appel& a) {
+  const std::vector<std::string>& bases = volumeFml().bases;
+  const std::int64_t i = a.entier(0, kInt32Min, kInt32Max);
+  if (i < 0 || i >= static_cast<std::int64_t>(bases.size())) {
+    raiseError(fml::errvb::kIndice, "L'indice n'appartient pas à la sélection");
+  }
+  return val(Valeur(bases[static_cast<std::size_t>(i)]));
+}
+
+cFmlElt concat(const Appel& a) {
+  std::string s;
+  for (std::size_t i = 0; i < a.nb(); ++i) {
+    const std::string t = a.t(i);
+    verifieLongueur(s.size() + t.size());
+    s += t;
+  }
+  return val(Valeur(s));
+}
+
+cFmlElt pasImplemente(const Appel&) { raiseError(fml::errvb::kNonImplemente, resTexte(110)); }
+
+using Fonction = cFmlElt (*)(const Appel&);
+
+const std::map<std::string, Fonction, std::less<>>& fonctions() {
+  static const std::map<std::string, Fonction, std::less<>> table = {
+      {"CONCAT", concat},
+      {"TRIM", [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trim(a.t(0)))); }},
+      {"RTRIM",
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trimRight(a.t(0)))); }},
+      {"LTRIM",
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trimLeft(a.t(0)))); }},
+      {"INTRIM", [](const Appel& a) { return val(Valeur(intrim(a))); }},
+      {"UCASE",
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::upper(a.t(0)))); }},
+      {"LCASE",
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::lower(a.t(0)))); }},
+      {"SPACE",
+       [](const Appel& a) {
+         const std::int64_t n = a.entier(0, kInt32Min, kInt32Max);
+         if (n < 0) fml::erreurArgument();
+         verifieLongueur(static_cast<std::size_t>(n));
+         return val(Valeur(std::string(static_cast<std::size_t>(n), ' ')));
+       }},
+      {"STRING", chaine},
+      {"LEN",
+       [](const Appel& a) {
+         return a.null(0) ? nul() : nombre(static_cast<double>(text::length(a.t(0))));
+       }},
+      {"MID", mid},
+      {"INSTR", instr},
+      {"FORMAT", [](const Appel& a) { return val(Valeur(fml::formatVb(a.v(0), a.t(1)))); }},
+      {"VAL",
+       [](const Appel& a) {
+         if (a.null(0)) fml::erreurNull();
+         return nombre(a.v(0).estNombre() ? a.n(0) : valBasic(a.t(0)));
+       }},
+      {"CINT",
+       [](const Appel& a) {
+         return nombre(static_cast<double>(a.entier(0, kInt16Min, kInt16Max)));
+       }},
+      {"CLNG",
+       [](const Appel& a) {
+         return nombre(static_cast<double>(a.entier(0, kInt32Min, kInt32Max)));
+       }},
+      {"CSNG", csng},
+      {"CDBL", [](const Appel& a) { return nombre(nombreDeParam(a, 0)); }},
+      {"CCUR", ccur},
+      {"CSTR",
+       [](const Appel& a) {
+         if (a.null(0)) fml::erreurNull();
+         return val(Valeur(a.t(0)));
+       }},
+      {"STR", str},
+      {"CDATE",
+       [](const Appel& a) {
+         if (a.null(0)) fml::erreurNull();
+         return val(Valeur(a.d(0)));
+       }},
+      {"CVDATE", [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(a.d(0))); }},
+      {"CBOOL",
+       [](const Appel& a) {
+         if (a.null(0)) fml::erreurNull();
+         const auto b = fml::booleenDe(a.v(0));
+         if (!b) fml::erreurType();
+         return logique(*b);
+       }},
+      {"DATEADD", dateAdd},
+      {"DATEDIFF", dateDiff},
+      {"DAY", [](const Appel& a) { return partie(a, &db::PartiesDate::jour); }},
+      {"MONTH", [](const Appel& a) { return partie(a, &db::PartiesDate::mois); }},
+      {"YEAR", [](const Appel& a) { return partie(a, &db::PartiesDate::annee); }},
+      {"WEEKDAY", [](const Appel& a) { return partie(a, &db::PartiesDate::jourSemaine); }},
+      {"NOSEMAINE", [](const Appel& a) { return semaine(a, false); }},
+      {"ANSEMAINE", [](const Appel& a) { return semaine(a, true); }},
+      {"NOW", [](const Appel&) { return val(Valeur(db::maintenant())); }},
+      {"HOUR", heure},
+      {"ISDATE",
+       [](const Appel& a) {
+         return logique(a.v(0).estDate() ||
+                        (a.v(0).estTexte() && fml::dateDeTexte(a.t(0)).has_value()));
+       }},
+      {"ISNUMERIC",
+       [](const Appel& a) { return logique(!a.v(0).estDate() && nombreDe(a.v(0)).has_value()); }},
+      {"ISNULL", [](const Appel& a) { return logique(a.null(0)); }},
+      {"ISEMPTY", [](const Appel& a) { return logique(a.v(0).estTexte() && a.t(0).empty()); }},
+      {"BLANK", [](const Appel& a) { return logique(a.null(0) || text::trim(a.t(0)).empty()); }},
+      {"FIX", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::trunc(a.n(0))); }},
+      {"INT", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::floor(a.n(0))); }},
+      {"ABS", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::fabs(a.n(0))); }},
+      {"UTL", [](const Appel&) { return val(Valeur(utlNom())); }},
+      {"UTLID", [](const Appel&) { return nombre(utlId()); }},
+      {"UTLNIV", [](const Appel&) { return nombre(utlNiveau()); }},
+      {"UTLPWD", [](const Appel&) { return val(Valeur(db::sessionUtilisateur().motDePasse)); }},
+      {"VLM", [](const Appel&) { return val(Valeur(volumeFml().nom)); }},
+      {"IDVLM", [](const Appel&) { return nombre(volumeFml().id); }},
+      {"RIB", [](const Appel& a) { return logique(!a.null(0) && fmlRib(a.t(0)) == 0); }},
+      {"REPETFIC", repertoireFichier},
+      {"NOMBDD", nomBase},
+      {"DATESERIAL", dateSerial},
+      {"JRNINDENT", [](const Appel&) { return nombre(journal ? journal->indent() : 0); }},
+      {"FLD", [](const Appel& a) { return champ(a, ' '); }},
+      {"FLDN", [](const Appel& a) { return champ(a, 'N'); }},
+      {"FLDT", [](const Appel& a) { return champ(a, 'T'); }},
+      {"SAFEVALOFPREV", precedent},
+      {"CHR",
+       [](const Appel& a) {
+         const std::int64_t code = a.entier(0, kInt32Min, kInt32Max);
+         if (code < 0 || code > 255) fml::erreurArgument();
+         return val(Valeur(text::fromCp1252(std::string(1, static_cast<char>(code)))));
+       }},
+      {"STRGARDE", pasImplemente},
+      {"PFL", pasImplemente},
+      {"FRMETAT", pasImplemente},
+      {"RUB", pasImplemente},
+      {"RUBO", pasImplemente},
+      {"RUBFORID", pasImplemente},
+      {"RUBFORIDO", pasImplemente},
+  };
+  return table;
+}
+
+// IF and IIF: only the condition and the branch chosen count, so that the
+// branch left aside may be an error.
+cFmlElt si(const std::vector<cFmlElt>& prms) {
+  if (prms.size() != 3) raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+  cFmlElt r = prms[0];
+  if (prms[0].type() != TypeElt::kErreur) {
+    const auto b =
+        prms[0].vVal().estNull() ? std::optional<bool>(false) : fml::booleenDe(prms[0].vVal());
+    if (!b) fml::erreurType();
+    r = *b ? prms[1] : prms[2];
+  }
+  return r;
+}
+
+}  // namespace
+
+cFmlElt CalculeFnc(std::string_view nom, const std::vector<cFmlElt>& prms, const LigneFml* ligne) {
+  const std::string cle = text::upper(nom);
+  cFmlElt r;
+  try {
+    const auto erreur = std::find_if(prms.begin(), prms.end(),
+                                     [](const cFmlElt& p) { return p.type() == TypeElt::kErreur; });
+    if (cle == "IF" || cle == "IIF") {
+      r = si(prms);
+    } else if (erreur != prms.end()) {
+      r = *erreur;
+    } else {
+      const auto f = fonctions().find(cle);
+      if (f == fonctions().end()) {
+        raiseError(errfml::kAnalyse, "Fonction " + std::string(nom) + " inexistante");
+      }
+      r = f->second(Appel{prms, ligne});
+      if (r.type() == TypeElt::kLitteral && r.vVal().estTexte()) verifieLongueur(r.SVal().size());
+    }
+  } catch (const RunError& e) {
+    const std::string description =
+        "Fml::CalculeFnc(" + std::string(nom) + ") : " + e.description();
+    errFml() = ErrRec{e.numero(), e.source(), description, ""};
+    r = cFmlElt::erreur(e.numero(), description);
+  }
+  return r;
+}
+
+}  // namespace regen
