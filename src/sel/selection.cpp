@@ -75,10 +75,10 @@ void SelDef::vide() { *this = SelDef(); }
 
 void fixeRepSelModule(SourceRepSel source) { sourceRepSel() = std::move(source); }
 
-std::string dossierSelections(std::int32_t module, bool leve) {
+std::string dossierSelections(std::int32_t module) {
   const SourceRepSel& source = sourceRepSel();
-  std::string dossier = source ? source(module, leve) : std::string();
-  if (dossier.empty() && leve) {
+  std::string dossier = source ? source(module) : std::string();
+  if (dossier.empty()) {
     raiseError(errnum::kGeneral, "Module " + std::to_string(module) + " n'est pas chargé");
   }
   return dossier;
@@ -93,8 +93,8 @@ bool chargeSelection(std::int32_t module, std::string_view nom, SelDef& sel, std
   if (!n.empty() && n != kSelectionEnEdition) {
     try {
       verifieNom(n);
-      const std::string chemin = files::findNoCase(
-          files::join(dossierSelections(module, true), n + std::string(kExtensionSel)));
+      const std::string chemin =
+          files::findNoCase(files::join(dossierSelections(module), n + std::string(kExtensionSel)));
       if (files::isFile(chemin)) {
         chargeFichier(chemin, sel, options);
       } else if ((options & optsel::kFichierRequis) != 0) {
@@ -113,7 +113,7 @@ bool chargeSelection(std::int32_t module, std::string_view nom, SelDef& sel, std
 std::shared_ptr<cSousMenus> listeSelections(std::int32_t module,
                                             std::shared_ptr<cSousMenus> liste) {
   if (!liste) liste = std::make_shared<cSousMenus>();
-  const std::string dossier = dossierSelections(module, true);
+  const std::string dossier = dossierSelections(module);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dossier, ec), fin; !ec && it != fin;
        it.increment(ec)) {

@@ -101,16 +101,14 @@ struct SelDef {
 };
 
 // The source of the selection folder of a module: the volume registry's
-// repSelModule (module number, raise when none), which it installs here when
-// a volume is opened and removes (with an empty function) when it is closed.
-// Without a source, every module is "not loaded".
-using SourceRepSel = std::function<std::string(std::int32_t module, bool leve)>;
+// repSelModule, which it installs here (and removes, with an empty function,
+// when the volume is closed). It raises for a module that has no folder.
+using SourceRepSel = std::function<std::string(std::int32_t module)>;
 void fixeRepSelModule(SourceRepSel source);
 
-// The selection folder of the module through the installed source. With
-// `leve`, a module without a folder raises error 1 "Module <n> n'est pas
-// chargé"; otherwise it gives "".
-std::string dossierSelections(std::int32_t module, bool leve);
+// The selection folder of the module through the installed source; error 1
+// "Module <n> n'est pas chargé" when there is no source or no folder.
+std::string dossierSelections(std::int32_t module);
 
 // Loads the selection `nom` of the module into `sel`. A blank name, the name
 // "********", and a missing file without optsel::kFichierRequis give an empty

@@ -144,8 +144,10 @@ class SelectionTest : public ::testing::Test {
                                 "PSP\tCTC\tDtCreation\tContact\tCréation\t4\r\n"));
     ecritFichier(dossier / "OVTBLS.Dct", "");
     parametreRequeteur(dossier.chemin(), base_);
-    fixeRepSelModule(
-        [this](std::int32_t module, bool) { return module == 1 ? dossierSel : std::string(); });
+    fixeRepSelModule([this](std::int32_t module) {
+      if (module != 1) raiseError(1, "Module " + std::to_string(module) + " n'est pas chargé");
+      return dossierSel;
+    });
   }
 
   void TearDown() override {
@@ -594,12 +596,15 @@ TEST_F(SelectionTest, NameResolution) {
   }
 }
 
-TEST_F(SelectionTest, WithoutAFolderSourceNoModuleIsLoaded) {
-  fixeRepSelModule({});
-  EXPECT_FALSE(chargeSelection(1, "S", sel, 0x1004));
-  EXPECT_EQ(errCourante.numero, 1);
-  EXPECT_EQ(errCourante.description, "Module 1 n'est pas chargé");
-  EXPECT_EQ(dossierSelections(1, false), "");
+TEST_F(SelectionTest, WithoutAFolderNoModuleIsLoaded) {
+  for (const SourceRepSel& source :
+       {SourceRepSel(), SourceRepSel([](std::int32_t) { return std::string(); })}) {
+    fixeRepSelModule(source);
+    errReinitialise();
+    EXPECT_FALSE(chargeSelection(1, "S", sel, 0x1004));
+    EXPECT_EQ(errCourante.numero, 1);
+    EXPECT_EQ(errCourante.description, "Module 1 n'est pas chargé");
+  }
 }
 
 TEST_F(SelectionTest, FailuresOfTheFile) {
