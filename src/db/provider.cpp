@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "db/providers/mariadb/factory.h"
+#include "db/providers/odbc/factory.h"
 #include "db/providers/sqlite/factory.h"
 #include "main/run_error.h"
 #include "platform/texte.h"
@@ -25,6 +27,8 @@ Registre& registre() {
   static Registre providers = [] {
     Registre r;
     r.emplace("sqlite", sqlite::fabrique());
+    r.emplace("mariadb", mariadb::fabrique());
+    r.emplace("odbc", odbc::fabrique());
     return r;
   }();
   return providers;
