@@ -1,5 +1,6 @@
 #include "main/regenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include "main/fic_seq.h"
 #include "main/program.h"
 #include "main/reglages.h"
+#include "mvt/utilisateur.h"
 #include "mvt/version.h"
+#include "mvt/volume.h"
 #include "platform/texte.h"
 
 namespace regen {
@@ -78,12 +81,58 @@ ParametresRun litParametres() {
   return p;
 }
 
-// Steps 8 to 13: the volume, the login and the tables. The volume registry
-// is not part of this program yet, so a complete command line ends in the
-// error exit rather than in a success that wrote nothing.
-void traiteVolume(const ParametresRun&) {
-  raiseError(errnum::kMessage,
-             "L'ouverture des volumes n'est pas disponible dans cette version du programme");
+// The names of `tbls`, split at every ";" and kept as written; none for an
+// empty text.
+std::vector<std::string> tablesDe(const std::string& tbls) {
+  std::vector<std::string> tables;
+  std::size_t debut = 0;
+  while (!tbls.empty() && debut <= tbls.size()) {
+    const std::size_t fin = std::min(tbls.find(';', debut), tbls.size());
+    tables.push_back(tbls.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return tables;
+}
+
+// Steps 8 to 13: the registry, the login, the volume and its module, then
+// the tables. A failure leaves its error in errCourante and is raised.
+void traiteVolume(const ParametresRun& run) {
+  vlmOptionControle(modul::kContact, kModuleRequis);
+  vlmOptionControle(modul::kAgent, kModuleRequis);
+  // The catalogue is checked when present, not required.
+  vlmOptionControle(modul::kCatalogue, 2);
+  vlmOuvreRegistreIni(reglages().fichierIni, reglages().sectionIni, "", "");
+
+  // Only an error of the login itself may stand for the refusal.
+  errVide(errCourante);
+  if (!utlLogin(run.utl, run.pwd)) {
+    if (errCourante.numero == 0) {
+      errCourante =
+          ErrRec{errnum::kParametrage, "", "Code utilisateur ou mot de passe incorrecte", ""};
+    }
+    errPropage(action::kLeve);
+  }
+
+  if (!vlmOuvre(run.volume)) {
+    if (errCourante.numero == 0) errCourante = errBase;
+    errPropage(action::kLeve);
+  }
+
+  vlmChoisitModule(run.modul);
+
+  const std::vector<std::string> tables = tablesDe(run.tbls);
+  if (!vlmBaseMvt()) {
+    errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
+    errPropage(action::kLeve);
+  }
+  // The movements of the tables are not written by this version: a run that
+  // names a table fails rather than end as if it had written them.
+  for (const std::string& table : tables) {
+    if (!table.empty()) {
+      raiseError(errnum::kMessage, "La génération des mouvements de la table " + table +
+                                       " n'est pas disponible dans cette version du programme");
+    }
+  }
 }
 
 // Joins the arguments into one command line as the product receives it: an
@@ -159,6 +208,10 @@ int Main(std::string_view ligneCommande) {
     }
   }
 
+  if (etatVolume().registre) {
+    vlmFerme();
+    vlmFermeRegistre();
+  }
   journal->termineP("");
   journal->closeF();
   journal.reset();
