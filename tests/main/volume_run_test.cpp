@@ -122,6 +122,18 @@ TEST(VolumeRun, OpenedVolumeWithoutTablesEndsOk) {
   }
 }
 
+TEST(VolumeRun, ParameterNamesInCapitalsAreFound) {
+  const Installation inst;
+  std::vector<std::string> args;
+  for (const std::string& a : inst.ligneDeCommande("")) {
+    const auto egal = a.find('=');
+    args.push_back(text::upper(a.substr(0, egal)) + a.substr(egal));
+  }
+  const auto r = lance(inst, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(inst.journal().ends_with("\r\n   TERMINE OK\r\n")) << inst.journal();
+}
+
 TEST(VolumeRun, TablesAreNotRejournaledYet) {
   const Installation inst;
   const auto r = lance(inst, inst.ligneDeCommande(";PSP"));
