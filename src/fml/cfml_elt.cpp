@@ -85,7 +85,11 @@ void cFmlElt::vVal(db::Valeur v) {
 std::string cFmlElt::pourSQL() const {
   std::string sql;
   if (type_ == TypeElt::kOperateur) {
-    if (texte_ == "*" || texte_ == "/" || texte_ == "+" || texte_ == "-") {
+    if (texte_ == "/") {
+      // A formula divides as reals; several bases divide two integers as
+      // integers, so the running product is made real first.
+      sql = " * 1.0 / ";
+    } else if (texte_ == "*" || texte_ == "+" || texte_ == "-") {
       sql = " " + texte_ + " ";
     } else if (texte_ == "&") {
       sql = " AND ";
