@@ -272,10 +272,15 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
       const std::string chemin = pilote("REGEN_SQLITE_ODBC_DRIVER", "libsqlite3odbc.so");
       EXIGE(!chemin.empty(),
             "SQLite ODBC driver libsqlite3odbc.so not found (Debian: libsqliteodbc)");
-      params_.motsCles = {{"Driver", chemin}, {"Database", dossier / "base.db"}};
+      // A lock waits 5 s, not the driver's 100 s.
+      params_.motsCles = {
+          {"Driver", chemin}, {"Database", dossier / "base.db"}, {"Timeout", "5000"}};
     }
     params_.delaiConnexion = 5;
     cnx = connecte();
+    // As the program keeps its SQLite bases: a reader does not hold back a
+    // writer of another connection.
+    if (!GetParam().serveur) cnx->execute("PRAGMA journal_mode=WAL");
   }
 
   // The tables of a server base are shared by every test run: each test
@@ -294,9 +299,15 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
     }
   }
 
-  std::unique_ptr<db::Connexion> connecte(const std::string& provider = "odbc") const {
+  // `enFlux`: the SQLite driver steps the rows one by one (StepAPI), as a
+  // server streams them, rather than loading the whole result when the
+  // statement runs; it then types expressions as texts.
+  std::unique_ptr<db::Connexion> connecte(const std::string& provider = "odbc",
+                                          bool enFlux = false) const {
+    db::ParamsConnexion p = params_;
+    if (enFlux && !GetParam().serveur) p.motsCles.emplace_back("StepAPI", "1");
     auto c = db::creeConnexion(provider);
-    c->ouvre(params_);
+    c->ouvre(p);
     return c;
   }
 
@@ -658,7 +669,7 @@ TEST_P(OdbcTest, TransactionsCommitOrRollBack) {
 // connection or needs a second one.
 TEST_P(OdbcTest, AStatementCommitsWhileACursorIsRead) {
   for (const std::string provider : {"odbc", "odbc-une-instruction"}) {
-    auto lecteur = connecte(provider);
+    auto lecteur = connecte(provider, true);
     executeTout({"CREATE TABLE {T} (A INTEGER)", "CREATE TABLE {MVT} (A INTEGER)",
                  "INSERT INTO {T} VALUES (1)", "INSERT INTO {T} VALUES (2)",
                  "INSERT INTO {T} VALUES (3)"});
@@ -707,6 +718,34 @@ TEST_P(OdbcSqliteTest, AFailedCommitLeavesTheConnectionInAutocommit) {
   EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {F}"), Valeur(0));
   cnx->execute(q("INSERT INTO {P} VALUES (1)"));
   EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {P}"), Valeur(1));
+}
+
+std::size_t memoireResidente() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t total = 0, residente = 0;
+  statm >> total >> residente;
+  return residente * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Half a million rows of about 100 bytes: a read that kept the rows would
+// take more than 50 MB.
+TEST_P(OdbcSqliteTest, ACursorWalksHalfAMillionRowsInBoundedMemory) {
+  auto lecteur = connecte("odbc", true);
+  lecteur->execute(q("CREATE TABLE {T} (ID INTEGER, TXT VARCHAR(100))"));
+  lecteur->execute(
+      q("INSERT INTO {T} WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+        "WHERE I < 500000) SELECT I, printf('%0100d', I) FROM N"));
+  const std::size_t avant = memoireResidente();
+  auto curseur = lecteur->lit(q("SELECT ID, TXT FROM {T}"));
+  std::int64_t n = 0, somme = 0;
+  while (curseur->suivant()) {
+    ++n;
+    somme += curseur->valeur(0).enEntier();
+  }
+  const std::size_t apres = memoireResidente();
+  EXPECT_EQ(n, 500000);
+  EXPECT_EQ(somme, std::int64_t{500000} * 500001 / 2);
+  EXPECT_LT(apres, avant + 16 * 1024 * 1024) << "avant " << avant << " apres " << apres;
 }
 
 TEST_P(OdbcServeurTest, AWrongPasswordIsRefusedWithoutShowingIt) {
