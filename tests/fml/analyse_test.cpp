@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "fml/fml.h"
 #include "main/run_error.h"
 #include "outils_fml.h"
+#include "platform/terminal.h"
 
 namespace regen::testing {
 namespace {
@@ -89,6 +91,36 @@ TEST_F(Analyse, OptionOneRaisesTheError) {
     EXPECT_EQ(e.description(), "Formule <1 +> \r\nValeur attendue à droite de l'opérateur : +");
   }
   EXPECT_NO_THROW(fmlAnalyse(fmlTableCalcul(), "1 +", optfml::kAffiche | optfml::kSaisie));
+}
+
+TEST_F(Analyse, OptionTwoShowsTheMessage) {
+  reglages().modeSilence = 0;
+  struct Cas {
+    std::int32_t options;
+    const char* suite;  // nullptr: nothing shown
+  };
+  const Cas cas[] = {
+      {optfml::kAffiche, ""},
+      {optfml::kAffiche | optfml::kIgnore, "\nElle sera ignorée."},
+      {optfml::kAffiche | optfml::kSaisie, "\nSaisie incorrecte."},
+      {optfml::kAffiche | optfml::kSaisie | optfml::kIgnore, "\nElle sera ignorée."},
+      {0, nullptr},
+  };
+  for (const Cas& c : cas) {
+    std::istringstream reponses("\n");
+    std::ostringstream ecran;
+    const terminal::ConsoleOverride console(reponses, ecran, true);
+    EXPECT_FALSE(fmlAnalyse(fmlTableCalcul(), "FOO(1)", c.options));
+    if (c.suite == nullptr) {
+      EXPECT_EQ(ecran.str(), "") << c.options;
+    } else {
+      // The terminal shows the lines of the message one below the other.
+      const std::string attendu =
+          "La formule <FOO(1)> est incorrecte.\nFonction FOO inexistante" + std::string(c.suite);
+      EXPECT_NE(ecran.str().find(attendu), std::string::npos) << c.options << ": " << ecran.str();
+      EXPECT_EQ(ecran.str().find("Saisie incorrecte.\nElle"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(Analyse, NestingAndLengthAreBounded) {
