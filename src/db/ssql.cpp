@@ -1087,44 +1087,169 @@ std::string SsqlDialecte::SSQLVal(const Valeur& valeur, std::int32_t typeChamp) 
   return out;
 }
 
+std::string SsqlDialecte::valeurComparee(const Comparaison& c, std::string_view valeur) const {
+  std::string out;
+  if (c.valeurExpression) {
+    out = valeur;
+  } else if (c.typeChamp < 0 || c.typeChamp == ado::adEmpty) {
+    const std::string& sep = reglages().sepDecimal;
+    const auto n = text::parseNumber(valeur, sep.empty() ? '.' : sep[0]);
+    out = n && std::isfinite(*n) ? nombre(*n) : litteral(valeur);
+  } else {
+    out = SSQLVal(Valeur(std::string(valeur)), c.typeChamp);
+  }
+  return out;
+}
+
 std::string SsqlDialecte::SSQLForComp(const Comparaison& c) const {
+  return SSQLForComp(c, nomSSQL(c.alias, c.champ));
+}
+
+std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view expression) const {
   const Operateur& op = tblOperateurs(c.operateur);
-  if ((c.flags & kMultiValeur) != 0 && !op.multiple) {
+  const bool liste = (c.flags & kMultiValeur) != 0;
+  if (liste && !op.multiple) {
     raiseError(errnum::kMessage,
                "le paramêtre multi valeur n'est pas accepté par l'opérateur " + op.libelle,
                "DataBase::SSQLForComp");
   }
-  const std::string champ = nomSSQL(c.alias, c.champ);
-  auto rendu = [&](const std::string& v) {
-    std::string out;
-    if (c.valeurExpression) {
-      out = v;
-    } else if (c.typeChamp < 0 || c.typeChamp == ado::adEmpty) {
-      const std::string& sep = reglages().sepDecimal;
-      const auto n = text::parseNumber(v, sep.empty() ? '.' : sep[0]);
-      out = n && std::isfinite(*n) ? nombre(*n) : litteral(v);
-    } else {
-      out = SSQLVal(Valeur(v), c.typeChamp);
-    }
-    return out;
-  };
+  const std::string champ(expression);
   // The operator's SQL column gives the symbols: one for a single value,
   // two (">= <=", "< >") for a range whose connector joins the comparisons.
-  const std::string symboles = text::trim(op.sql);
+  const std::string symboles = text::trim(liste ? op.sqlListe : op.sql);
   const std::size_t blanc = symboles.find(' ');
+  const std::string connecteur = op.connecteur == "Et" ? " AND " : " OR ";
   std::string out;
-  if (c.operateur >= 2 && c.operateur <= 5) {
-    out = champ + " " + symboles + " " + rendu(c.valeur1);
-  } else if ((c.operateur == 6 || c.operateur == 7) && blanc != std::string::npos) {
-    const bool et = op.connecteur == "Et";
-    const std::string bas = champ + " " + symboles.substr(0, blanc) + " " + rendu(c.valeur1);
+  if (c.operateur == 0 || c.operateur == 1) {
+    std::vector<std::string> valeurs;
+    if (liste) {
+      std::size_t debut = 0;
+      while (debut <= c.valeur1.size()) {
+        std::size_t fin = c.valeur1.find(kSepListe, debut);
+        if (fin == std::string::npos) fin = c.valeur1.size();
+        valeurs.push_back(text::trim(std::string_view(c.valeur1).substr(debut, fin - debut)));
+        debut = fin + kSepListe.size();
+      }
+    } else {
+      valeurs.push_back(c.valeur1);
+    }
+    // An empty value asks for the missing ones: null, or '' in a text field.
+    std::int32_t flagsNull = c.flags & (optcond::kTexte | optcond::kNumerique);
+    if (estTypeTexte(c.typeChamp)) flagsNull |= optcond::kTexte;
+    if (c.operateur == 1) flagsNull |= optcond::kNegation;
+    for (const std::string& v : valeurs) {
+      const std::string une = text::trim(v).empty() && !c.valeurExpression
+                                  ? SSQLISNull(champ, flagsNull)
+                                  : champ + " " + symboles + " " + valeurComparee(c, v);
+      out += (out.empty() ? "" : connecteur) + une;
+    }
+    if (valeurs.size() > 1) out = "(" + out + ")";
+  } else if (c.operateur >= 2 && c.operateur <= 5) {
+    out = champ + " " + symboles + " " + valeurComparee(c, c.valeur1);
+  } else if (c.operateur == 6 || c.operateur == 7) {
+    const std::string bas =
+        champ + " " + symboles.substr(0, blanc) + " " + valeurComparee(c, c.valeur1);
     const std::string haut =
-        champ + " " + text::trim(symboles.substr(blanc + 1)) + " " + rendu(c.valeur2);
-    out = et ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
+        champ + " " + text::trim(symboles.substr(blanc + 1)) + " " + valeurComparee(c, c.valeur2);
+    out = op.connecteur == "Et" ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
   } else {
-    raiseError(errnum::kMessage, "Opérateur non géré : " + op.libelle, "DataBase::SSQLForComp");
+    const bool contient = c.operateur >= 10;
+    const std::string motif =
+        c.valeurExpression ? c.valeur1 : litteral((contient ? "%" : "") + c.valeur1 + "%");
+    out = champ + " " + symboles + " " + motif;
   }
   return out;
+}
+
+std::string SsqlDialecte::conditionJointure(const LienJointure& lien) const {
+  auto champs = [](std::string_view liste) {
+    std::vector<std::string> noms;
+    std::size_t debut = 0;
+    while (debut <= liste.size()) {
+      std::size_t fin = liste.find(',', debut);
+      if (fin == std::string_view::npos) fin = liste.size();
+      noms.push_back(text::trim(liste.substr(debut, fin - debut)));
+      debut = fin + 1;
+    }
+    return noms;
+  };
+  const std::vector<std::string> champs1 = champs(lien.champs1);
+  const std::vector<std::string> champs2 = champs(lien.champs2);
+  const std::string nom1 = text::trim(lien.alias1).empty() ? lien.table1 : lien.alias1;
+  const std::string nom2 = text::trim(lien.alias2).empty() ? lien.table2 : lien.alias2;
+  if (champs1.size() != champs2.size()) {
+    raiseError(errnum::kMessage,
+               "SSQLJoin : les champs " + lien.champs1 + " de " + nom1 + " et " + lien.champs2 +
+                   " de " + nom2 + " ne vont pas par paires",
+               "DataBase::SSQLJoin");
+  }
+  const bool optionnel2 = typ == dialecte::kOracle &&
+                          (lien.options & (optjoin::kExterne | optjoin::kAlias2Externe)) != 0;
+  auto flagsVide = [&](std::string_view table, std::string_view champ) {
+    const std::int32_t t = typeChampTable(table, champ);
+    return estTypeTexte(t) ? optcond::kTexte : (estTypeNumerique(t) ? optcond::kNumerique : 0);
+  };
+  std::string out;
+  for (std::size_t i = 0; i < champs1.size(); ++i) {
+    const std::string e1 = nomSSQL(nom1, champs1[i]);
+    const std::string e2 = nomSSQL(nom2, champs2[i]);
+    std::string egal = e1 + " = " + e2 + (optionnel2 ? "(+)" : "");
+    if ((lien.options & optjoin::kNulsEgaux) != 0) {
+      egal = "(" + egal + " OR (  " + SSQLISNull(e1, flagsVide(lien.table1, champs1[i])) + " AND " +
+             SSQLISNull(e2, flagsVide(lien.table2, champs2[i])) + " )" + ")";
+    }
+    out += (i == 0 ? "" : " AND ") + egal;
+  }
+  return out;
+}
+
+std::string SsqlDialecte::SSQLJoin(const LienJointure& lien, std::string& from,
+                                   std::string& aliasPresents) const {
+  const std::string nom1 =
+      text::trim(lien.alias1).empty() ? text::trim(lien.table1) : text::trim(lien.alias1);
+  const std::string nom2 =
+      text::trim(lien.alias2).empty() ? text::trim(lien.table2) : text::trim(lien.alias2);
+  if (aliasPresents.empty()) aliasPresents = ";";
+  auto present = [&](const std::string& nom) {
+    return text::findNoCase(aliasPresents, ";" + nom + ";") != std::string::npos;
+  };
+  const bool nouveau1 = !present(nom1);
+  const bool nouveau2 = !present(nom2) && !text::equalsNoCase(nom1, nom2);
+  const bool externe = (lien.options & optjoin::kExterne) != 0;
+  const bool sansJoin = typ == dialecte::kOracle || (lien.options & optjoin::kSansJoin) != 0;
+  if (sansJoin && externe && typ != dialecte::kOracle) {
+    raiseError(errnum::kMessage,
+               "SSQLJoin : la jointure externe de " + nom1 + " vers " + nom2 +
+                   " ne peut pas s'écrire sans JOIN",
+               "DataBase::SSQLJoin");
+  }
+  const std::string condition = conditionJointure(lien);
+  const std::string table1 = SSQLAlias(lien.table1, lien.alias1);
+  const std::string table2 = SSQLAlias(lien.table2, lien.alias2);
+  std::string reste = condition;
+  if (sansJoin) {
+    if (nouveau1) from += (text::trim(from).empty() ? "" : ", ") + table1;
+    if (nouveau2) from += (text::trim(from).empty() ? "" : ", ") + table2;
+  } else if ((lien.options & optjoin::kConditionSeule) == 0 && (nouveau1 || nouveau2)) {
+    const std::string mot = externe ? "LEFT JOIN " : "INNER JOIN ";
+    const bool fromVide = text::trim(from).empty();
+    if (nouveau1 && nouveau2) {
+      from += (fromVide ? "" : ", ") + table1 + " " + mot + table2 + " ON " + condition;
+    } else {
+      const int cas = nouveau2 ? 2 : 3;
+      if (fromVide) {
+        raiseError(errnum::kGeneral, "SSQLJoin::sFrom est vide cas " + std::to_string(cas),
+                   "DataBase::SSQLJoin");
+      }
+      // The new first alias keeps all its rows of an outer link from the right.
+      const std::string motCas = cas == 2 ? mot : (externe ? "RIGHT JOIN " : mot);
+      from = "( " + from + " ) " + motCas + (cas == 2 ? table2 : table1) + " ON " + condition;
+    }
+    reste.clear();
+  }
+  if (nouveau1) aliasPresents += nom1 + ";";
+  if (nouveau2) aliasPresents += nom2 + ";";
+  return reste;
 }
 
 std::string SsqlDialecte::reservedWord() const { return ";DATE;"; }

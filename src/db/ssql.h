@@ -61,6 +61,9 @@ inline constexpr std::int32_t kNumerique = 0x100000;  // a numeric field: 0 coun
 // Direction of SSQLFormateDate.
 enum class SensDate { VersTexte, VersDate };
 
+// Separator of the values of a list (condition flag 0x4000000).
+inline constexpr std::string_view kSepListe = ";";
+
 // One condition of the query builder, as SSQLForComp writes it.
 struct Comparaison {
   std::int32_t operateur = 0;   // code of the operator table (tblOperateurs)
@@ -72,6 +75,34 @@ struct Comparaison {
   std::int32_t flags = 0;       // condition flags
   // The values are SQL expressions (e.g. the current date) written as they are.
   bool valeurExpression = false;
+};
+
+// Option bits of SSQLJoin.
+namespace optjoin {
+// The caller writes the tables itself (JOIN syntax): only the ON condition is
+// answered.
+inline constexpr std::int32_t kConditionSeule = 0x10;
+// Outer link: every row of the first alias is kept, the second may be missing.
+inline constexpr std::int32_t kExterne = 0x20;
+// No JOIN keyword: new tables are listed after ", " and the link is answered
+// as a WHERE condition (always so on Oracle).
+inline constexpr std::int32_t kSansJoin = 0x8000;
+// Each equality also holds when both sides are null (or '' for texts, 0 for
+// numbers).
+inline constexpr std::int32_t kNulsEgaux = 0x40000;
+// The first / second alias stands on the optional side of an outer join
+// written earlier. Oracle puts "(+)" on the second alias's side when it is
+// optional; a link from an optional first alias reads the same in both forms.
+inline constexpr std::int32_t kAlias1Externe = 0x10000000;
+inline constexpr std::int32_t kAlias2Externe = 0x20000000;
+}  // namespace optjoin
+
+// One link between two aliases, as SSQLJoin writes it. A blank alias stands
+// for its table. The field lists are comma-separated and paired in order.
+struct LienJointure {
+  std::string table1, alias1, champs1;
+  std::string table2, alias2, champs2;
+  std::int32_t options = 0;  // optjoin bits
 };
 
 class SsqlDialecte {
@@ -141,12 +172,43 @@ class SsqlDialecte {
   // Literal of a value for a field of ADO type `typeChamp` (-1: by the value).
   std::string SSQLVal(const Valeur& valeur, std::int32_t typeChamp) const;
 
-  // One WHERE condition. Writes the comparisons 2 to 7 of the operator table
-  // (one value, or two joined by the operator's connector); the other
-  // operators raise error 61441 until they are written.
+  // One WHERE condition for an operator of tblOperateurs (error 9 for
+  // another code). Values are rendered by the field's type (SSQLVal: a
+  // numeric field takes numbers only, error 13 otherwise; dates through
+  // SSQLDate; texts as literals); an empty value of "égal à"/"différent de"
+  // is a null test (SSQLISNull, '' counting as null for texts). With flag
+  // 0x4000000 `valeur1` is a list separated by kSepListe, each value compared
+  // with the operator's list symbol and joined by its connector; an operator
+  // that takes one value refuses a list (61441 "le paramêtre multi valeur
+  // n'est pas accepté par l'opérateur " + label). "commence par", "contient"
+  // and their negations are LIKE patterns ("v%", "%v%") on a text literal.
   std::string SSQLForComp(const Comparaison& comparaison) const;
+  // The same comparison on an SQL expression (a computed field) written as it
+  // stands in place of the qualified field.
+  std::string SSQLForComp(const Comparaison& comparaison, std::string_view expression) const;
+
+  // FROM text with joins. `from` is the FROM text so far and `aliasPresents`
+  // the ";"-separated list of its aliases (";" when empty); both are updated.
+  // The result is the link condition that the caller must still write: after
+  // " ON " with kConditionSeule, in the WHERE clause without JOIN syntax (and
+  // when both aliases were already there); "" when the JOIN text written into
+  // `from` holds it. Errors: 1 "SSQLJoin::sFrom est vide cas " + case when
+  // one alias is said present but `from` is empty; 61441 for field lists of
+  // different lengths, and for an outer link without JOIN syntax outside
+  // Oracle (it cannot be written there).
+  std::string SSQLJoin(const LienJointure& lien, std::string& from,
+                       std::string& aliasPresents) const;
 
   std::string reservedWord() const;
+
+  // What the query builder reads of the table descriptions: the ADO type of
+  // a field (-1 unknown) and the identifier fields of a table (none unknown).
+  std::int32_t typeChampDecrit(std::string_view table, std::string_view champ) const {
+    return typeChampTable(table, champ);
+  }
+  std::vector<std::string> identifiantDecrit(std::string_view table) const {
+    return identifiantTable(table);
+  }
 
   // Rewrites a house-style statement for the dialect; `options` are the
   // optssql bits.
@@ -170,6 +232,10 @@ class SsqlDialecte {
   std::string quoteNom(std::string_view nom) const;
   // "field = literal", or "field IS NULL" for a null value.
   std::string egalite(std::string_view table, std::string_view champ, const Valeur& valeur) const;
+  // A compared value of a condition, by the field's type.
+  std::string valeurComparee(const Comparaison& c, std::string_view valeur) const;
+  // The link condition of SSQLJoin: one equality per pair of fields.
+  std::string conditionJointure(const LienJointure& lien) const;
 };
 
 // The table named by the FROM clause of a statement (a record set's source);
