@@ -1,15 +1,13 @@
-// What formulas read outside themselves: the row that FLD, FLDN, FLDT and
-// SAFEVALOFPREV read when a formula is evaluated, the query columns they name
-// when it is translated to SQL, and the opened volume that Vlm, IdVlm and
-// NOMBDD report. The row and the columns are given by the caller for one
-// evaluation or translation; the volume is process-wide.
+// What formulas read outside themselves and their callers give them: the
+// row that FLD, FLDN, FLDT and SAFEVALOFPREV read when a formula is
+// evaluated, and the query columns they name when it is translated to SQL,
+// each for one evaluation or translation.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "db/valeur.h"
 
@@ -40,17 +38,5 @@ class ColonnesFml {
   // is not among the query's measures.
   virtual std::optional<ColonneFml> colonne(std::string_view reference) const = 0;
 };
-
-// The opened volume as the formulas see it; the volume module fills it when
-// it opens a volume and empties it when it closes.
-struct VolumeFml {
-  double id = 0;  // 0 when no volume is open
-  std::string nom;
-  // The names of the volume's bases by slot: 0 the main base, then the
-  // further slots.
-  std::vector<std::string> bases;
-};
-
-VolumeFml& volumeFml();
 
 }  // namespace regen

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "db/session_utilisateur.h"
 #include "fml/conversions.h"
 #include "fml/fml.h"
@@ -14,6 +15,7 @@
 #include "main/fic_seq.h"
 #include "mvt/semaine.h"
 #include "mvt/utilisateur.h"
+#include "mvt/volume.h"
 #include "platform/texte.h"
 
 namespace regen {
@@ -354,13 +356,15 @@ cFmlElt repertoireFichier(const Appel& a) {
   return val(Valeur(rep.empty() ? fic : rep.ends_with('/') ? rep + fic : rep + "/" + fic));
 }
 
+// NOMBDD: the name of the opened volume's base in a slot, 0 the main base.
 cFmlElt nomBase(const Appel& a) {
-  const std::vector<std::string>& bases = volumeFml().bases;
+  const auto& bases = etatVolume().bases;
   const std::int64_t i = a.entier(0, kInt32Min, kInt32Max);
-  if (i < 0 || i >= static_cast<std::int64_t>(bases.size())) {
+  if (i < 0 || i >= static_cast<std::int64_t>(bases.size()) ||
+      !bases[static_cast<std::size_t>(i)]) {
     raiseError(fml::errvb::kIndice, "L'indice n'appartient pas à la sélection");
   }
-  return val(Valeur(bases[static_cast<std::size_t>(i)]));
+  return val(Valeur(bases[static_cast<std::size_t>(i)]->nomSeul()));
 }
 
 cFmlElt concat(const Appel& a) {
@@ -467,8 +471,8 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
       {"UTLID", [](const Appel&) { return nombre(utlId()); }},
       {"UTLNIV", [](const Appel&) { return nombre(utlNiveau()); }},
       {"UTLPWD", [](const Appel&) { return val(Valeur(db::sessionUtilisateur().motDePasse)); }},
-      {"VLM", [](const Appel&) { return val(Valeur(volumeFml().nom)); }},
-      {"IDVLM", [](const Appel&) { return nombre(volumeFml().id); }},
+      {"VLM", [](const Appel&) { return val(Valeur(etatVolume().nom)); }},
+      {"IDVLM", [](const Appel&) { return nombre(etatVolume().idVlm); }},
       {"RIB", [](const Appel& a) { return logique(!a.null(0) && fmlRib(a.t(0)) == 0); }},
       {"REPETFIC", repertoireFichier},
       {"NOMBDD", nomBase},

@@ -8,8 +8,10 @@
 #include "fml/fml.h"
 #include "main/fic_seq.h"
 #include "mvt/utilisateur.h"
+#include "mvt/volume.h"
 #include "outils_fml.h"
 #include "support/db_fixture.h"
+#include "support/installation.h"
 
 namespace regen::testing {
 namespace {
@@ -253,29 +255,49 @@ TEST_F(Fonctions, RowFields) {
   EXPECT_EQ(calcule("FLD(\"montant\")"), "#61701");
 }
 
-TEST_F(Fonctions, TheVolumeAndFilesAndJournal) {
-  const VolumeFml avant = volumeFml();
-  volumeFml() = VolumeFml{12, "Paris", {"/data/contact.mdb", "/data/agents.mdb"}};
+TEST_F(Fonctions, FilesAndJournal) {
   verifie({
-      {"Vlm()", "Paris"},
-      {"IdVlm()", "12"},
-      {"NOMBDD(0)", "/data/contact.mdb"},
-      {"NOMBDD(1)", "/data/agents.mdb"},
-      {"NOMBDD(2)", "#9"},
-      {"NOMBDD(-1)", "#9"},
       {"REPEtFIC(\"/data\", \"a.txt\")", "/data/a.txt"},
       {"REPEtFIC(\"/data/\", \"a.txt\")", "/data/a.txt"},
       {"REPEtFIC(\"\", \"a.txt\")", "a.txt"},
       {"jrnindent()", "0"},
   });
-  volumeFml() = avant;
-
   std::unique_ptr<cFicSeqW> garde = std::move(journal);
   journal = std::make_unique<cFicSeqW>();
   journal->commenceP("");
   journal->commenceP("");
   EXPECT_EQ(calcule("jrnindent()"), "2");
   journal = std::move(garde);
+}
+
+TEST_F(Fonctions, TheOpenedVolumeAndItsUser) {
+  OptionsInstallation options;
+  options.volume = "PARIS";
+  options.idVlm = 12;
+  options.utilisateurs = {{7, "MARTIN", "Trèfle", {12}, 3}};
+  const Installation inst(options);
+  inst.appliqueReglages();
+  verifie({{"Vlm()", ""}, {"IdVlm()", "0"}, {"NOMBDD(0)", "#9"}});
+  ASSERT_TRUE(vlmOuvreRegistreIni(inst.fichierIni(), "OVAN-CONTACT", "", ""));
+  ASSERT_TRUE(utlLogin("MARTIN", "Trèfle"));
+  ASSERT_TRUE(vlmOuvre("PARIS")) << errCourante.description;
+  const std::string principale = etatVolume().bases[0]->nomSeul();
+  EXPECT_FALSE(principale.empty());
+  verifie({
+      {"Vlm()", "PARIS"},
+      {"IdVlm()", "12"},
+      {"NOMBDD(0) = NOMBDD(0)", "-1"},
+      {"NOMBDD(6)", "#9"},
+      {"NOMBDD(-1)", "#9"},
+      {"Utl()", "MARTIN"},
+      {"UtlId()", "7"},
+      {"UtlNiv()", "3"},
+      {"UtlPwd()", "Trèfle"},
+  });
+  EXPECT_EQ(calcule("NOMBDD(0)"), principale);
+  vlmFerme();
+  vlmFermeRegistre();
+  utlOublie();
 }
 
 TEST_F(Fonctions, FunctionsOfTheOtherApplicationsAreOnlyAccepted) {
