@@ -26,16 +26,14 @@ cFmlElt erreurCalcul(std::int32_t numero, std::string description) {
 
 cFmlElt malStructuree() { return erreurCalcul(errfml::kAnalyse, "Formule mal structurée"); }
 
-std::string montre(const cFmlElt& e) {
-  return e.vVal().estNull() ? std::string("Null") : "<" + e.SVal() + ">";
-}
-
 cFmlElt arithmetique(std::string_view op, const cFmlElt& a, const cFmlElt& b) {
   const auto na = fml::nombreDe(a.vVal());
   const auto nb = fml::nombreDe(b.vVal());
   cFmlElt r;
   if (!na || !nb) {
-    r = erreurCalcul(errfml::kCalcul, montre(!na ? a : b) + " n'est pas numérique");
+    // The operand's value stays out of the message: it may be a password or
+    // personal data, and messages reach the journal.
+    r = erreurCalcul(errfml::kCalcul, "Valeur non numérique pour l'opérateur " + std::string(op));
   } else if (op == "/" && *nb == 0) {
     r = erreurCalcul(fml::errvb::kDivision, "Division par zéro");
   } else {
@@ -52,9 +50,9 @@ cFmlElt arithmetique(std::string_view op, const cFmlElt& a, const cFmlElt& b) {
 cFmlElt logiqueBinaire(std::string_view op, const cFmlElt& a, const cFmlElt& b) {
   const auto ba = fml::booleenDe(a.vVal());
   const auto bb = fml::booleenDe(b.vVal());
-  return !ba || !bb
-             ? erreurCalcul(errfml::kCalcul, montre(!ba ? a : b) + " n'est pas une valeur logique")
-             : cFmlElt::valeur(fml::logique(op == "&" ? *ba && *bb : *ba || *bb));
+  return !ba || !bb ? erreurCalcul(errfml::kCalcul,
+                                   "Valeur non logique pour l'opérateur " + std::string(op))
+                    : cFmlElt::valeur(fml::logique(op == "&" ? *ba && *bb : *ba || *bb));
 }
 
 cFmlElt comparaison(std::string_view op, const cFmlElt& a, const cFmlElt& b) {
@@ -97,7 +95,7 @@ cFmlElt non(const cFmlElt& a) {
   if (a.type() != TypeElt::kErreur) {
     const auto b = fml::booleenDe(a.vVal());
     r = b ? cFmlElt::valeur(fml::logique(!*b))
-          : erreurCalcul(errfml::kCalcul, montre(a) + " n'est pas une valeur logique");
+          : erreurCalcul(errfml::kCalcul, "Valeur non logique pour l'opérateur NOT");
   }
   return r;
 }

@@ -87,10 +87,12 @@ TEST_F(Calcul, NonNumericOperandRecords62801) {
   ligne.champs["nom"] = db::Valeur("Dupont");
   EXPECT_EQ(calcule("FLD(\"nom\") * 2", &ligne), "#62801");
   EXPECT_EQ(errFml().numero, errfml::kCalcul);
-  EXPECT_NE(errFml().description.find("<Dupont> n'est pas numérique"), std::string::npos)
-      << errFml().description;
+  EXPECT_EQ(errFml().description, "Valeur non numérique pour l'opérateur *");
   EXPECT_EQ(calcule("FLD(\"nom\") | 0", &ligne), "#62801");
   EXPECT_EQ(errFml().numero, errfml::kCalcul);
+  EXPECT_EQ(errFml().description, "Valeur non logique pour l'opérateur |");
+  EXPECT_EQ(calcule("NOT FLD(\"nom\")", &ligne), "#62801");
+  EXPECT_EQ(errFml().description, "Valeur non logique pour l'opérateur NOT");
 }
 
 TEST_F(Calcul, NullOperands) {
