@@ -106,9 +106,6 @@ class Construction {
     for (const ColSelect& c : requete_.colonnes) ouGenres |= c.genre;
     if ((ouGenres & 1) != 0) options_ |= optreq::kRegroupe;
     const bool distinct = text::findNoCase(motCle, "DISTINCT") != std::string::npos;
-    if (base_.typ == db::dialecte::kOracle && (options_ & optreq::kConversion) == 0) {
-      options_ |= optreq::kOracle;
-    }
     bool main = false;
     if (base_.typ == db::dialecte::kSqlServer && (options_ & optreq::kRegroupe) == 0 && distinct) {
       for (std::size_t i = 0; i < requete_.colonnes.size(); ++i) main = main || estLong(i);

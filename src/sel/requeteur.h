@@ -38,7 +38,6 @@ inline constexpr std::int32_t kConversion = 0x380;
 inline constexpr std::int32_t kImbrique = 0x4000;         // nested query: columns named by nomCol
 inline constexpr std::int32_t kSansJoin = 0x8000;         // links written as WHERE conditions
 inline constexpr std::int32_t kTriSelectionne = 0x10000;  // sort on selected columns only
-inline constexpr std::int32_t kOracle = 0x20000;          // set on Oracle without conversion mode
 inline constexpr std::int32_t kRegroupe = 0x1000000;      // a grouped, counted or maximum column
 }  // namespace optreq
 

@@ -21,8 +21,10 @@
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
+#include "sel/selection.h"
 #include "support/db_fixture.h"
 #include "support/process.h"
+#include "support/selection_ecriture.h"
 
 namespace regen {
 namespace {
@@ -932,8 +934,11 @@ class RequeteurSurBase : public RequeteurTest {
     }
     cnx->ferme();
     ASSERT_TRUE(db::ouvreDb(db, base.fichier(), -1)) << errCourante.description;
+    // The loader of selections reads the fields' types from the base.
+    parametreRequeteur(dossier.chemin(), db);
   }
   void TearDown() override {
+    fixeRepSelModule({});
     db::fermeDb(db);
     RequeteurTest::TearDown();
   }
@@ -1034,6 +1039,36 @@ TEST_F(RequeteurSurBase, SelectionsReturnTheirRows) {
     q.tris = c.tris;
     EXPECT_EQ(lignes(c.principal, q), c.attendu) << c.quoi;
   }
+}
+
+TEST_F(RequeteurSurBase, SavedSelectionFileReturnsItsRows) {
+  testing::FichierSel fichier;
+  fichier.libelle = "Clients";
+  fichier.conditions = {
+      {"", "", "CTC", "VILLE", "0", 0, "", "Paris", ""},
+      {"(", "Ou", "CTC", "NOM", "0", 0, "", "O'Hara", ""},
+      {")", "Et", "CTC", "N", "2", 0, "", "7.5", ""},
+      // Asked and left unanswered: no condition, no connector.
+      {"", "Et", "CTC", "NOM", "10", 0x402, "", "", ""},
+  };
+  testing::ecritSel(dossier / "CLIENTS.Sel", fichier);
+  fixeRepSelModule([&](std::int32_t) { return dossier.chemin(); });
+  SelDef sel;
+  ASSERT_TRUE(chargeSelection(1, "CLIENTS", sel, 0x1004)) << errCourante.description;
+
+  Requete q;
+  q.colonnes = {expr(db->nomSSQL("CTC", "*"))};
+  q.conditions = sel.conditions;
+  q.tris = {tri(f("CTC", "ID"))};
+  q.nomSelection = "CLIENTS";
+  ajouteAlias(q.alias, "CTC");
+  EXPECT_EQ(construitSQL(*db, "SELECT", q, 0),
+            "SELECT [CTC].* FROM [CTC] WHERE  ([CTC].[VILLE] = 'Paris' OR  ([CTC].[NOM] = "
+            "'O''Hara') AND [CTC].[N] < 7.5) ORDER BY [CTC].[ID]");
+  q.alias.clear();
+  Lignes ids;
+  for (const std::string& ligne : lignes("CTC", q)) ids.push_back(ligne.substr(0, ligne.find('|')));
+  EXPECT_EQ(ids, (Lignes{"1", "2", "3"}));
 }
 
 }  // namespace
