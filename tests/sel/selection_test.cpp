@@ -818,7 +818,9 @@ TEST_F(SelectionTest, MutatedFilesLoadOrFailCleanly) {
   modeles.push_back(testing::texteSel(
       fichier(0, {condQuestion("", "", "", "Contact.Nom", "0", "", "x"), parentheseSel("(")})));
 
-  const std::string alphabet = std::string("\",\\'\r\n\t 01-.()fldCTC1A", 24) + '\0' + '\xe9';
+  std::string alphabet = "\",\\'\r\n\t 01-.()fldCTC1A";
+  alphabet += '\0';
+  alphabet += '\xe9';
   std::mt19937 alea(20240611);
   const auto debut = std::chrono::steady_clock::now();
   int charges = 0;
