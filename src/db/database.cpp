@@ -69,6 +69,21 @@ std::optional<std::string> retireNomme(cparams& p, std::string_view nom) {
 
 void initSepDescription(cparams& p) { p.initSep(";", "=", "'", "", false); }
 
+// The index of the named entry, its name compared without regard to case (the
+// keywords of an ODBC connection string), 0 when absent.
+int indiceNommeSansCasse(const cparams& p, std::string_view nom) {
+  int trouve = 0;
+  for (int i = p.nbPos() + 1; i <= p.nb() && trouve == 0; ++i) {
+    if (text::equalsNoCase(p.id(i), nom)) trouve = i;
+  }
+  return trouve;
+}
+
+// A description that names an ODBC driver or data source.
+bool descriptionOdbc(const cparams& p) {
+  return indiceNommeSansCasse(p, "Driver") != 0 || indiceNommeSansCasse(p, "DSN") != 0;
+}
+
 bool estBaseFichier(std::int32_t typ) {
   return typ == dialecte::kAccess || typ == dialecte::kMobile;
 }
@@ -251,7 +266,15 @@ bool DataBase::resolve(bool propage) {
         break;
     }
     if (chercheNom) {
-      if (const auto v = valeurNommee(params_, cleNom)) nomBase_ = *v;
+      if (const auto v = valeurNommee(params_, cleNom)) {
+        nomBase_ = *v;
+      } else if (nomBase_.empty() && descriptionOdbc(params_)) {
+        // An ODBC description names its base with the driver's own keyword.
+        if (const int i = indiceNommeSansCasse(params_, "Database"); i != 0) {
+          cleNom = params_.id(i);
+          nomBase_ = lis(params_, i);
+        }
+      }
     }
     if (nomBase_.empty()) raiseError(errnum::kGeneral, "Nom Introuvable", "DataBase");
 
@@ -299,12 +322,9 @@ std::string DataBase::valeurParam(std::string_view cle) const {
 
 std::string DataBase::providerChoisi() const {
   std::string nom;
-  for (int i = params_.nbPos() + 1; i <= params_.nb(); ++i) {
-    if (text::equalsNoCase(params_.id(i), "Driver") || text::equalsNoCase(params_.id(i), "DSN")) {
-      nom = "odbc";
-    }
-  }
-  if (nom.empty()) {
+  if (descriptionOdbc(params_)) {
+    nom = "odbc";
+  } else {
     switch (typ) {
       case dialecte::kAccess:
       case dialecte::kMobile:
