@@ -332,8 +332,10 @@ class CibleOdbcMariaDb : public Cible {
   std::unique_ptr<BaseConformance> nouvelleBase() const override {
     std::string description = "Driver=" + pilote_;
     for (const auto& [cle, valeur] : adresse()) description += ";" + cle + "=" + valeur;
-    description += ";Database=%1;Uid=" + serveur_.utilisateur + ";Pwd=" + serveur_.motDePasse +
-                   ";Ovan Provider=3";
+    // Option 2 (FOUND_ROWS): an UPDATE counts the rows it matched, as every
+    // other engine does, and not only those whose values it changed.
+    description += ";Option=2;Database=%1;Uid=" + serveur_.utilisateur +
+                   ";Pwd=" + serveur_.motDePasse + ";Ovan Provider=3";
     return std::make_unique<BaseServeur>("odbc", brut(), description);
   }
 
