@@ -1,0 +1,63 @@
+// The status line: one line of standard error that a long step redraws in
+// place to show how far it has gone (the progress window, on a terminal). It
+// is drawn only when standard error is a terminal; tests put a stream of their
+// own in its place with StatusLineOverride. Owned by the platform layer.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+namespace regen::terminal {
+
+// What the line shows, left to right; an empty piece is left out.
+struct StatusContent {
+  std::string title;
+  double percent = 0;  // the bar, 0 to 100
+  std::string counter;
+  std::string elapsed;
+  std::string rate;
+  std::string remaining;
+  std::string hint;
+};
+
+// True when standard error is a terminal (or the override says it is).
+bool statusLineAvailable();
+
+// The content laid out on one line of at most `width` - 1 characters, so that
+// the terminal never wraps it. When it does not fit, the rate goes first, then
+// the remaining time; the bar gets shorter; the title loses its beginning (its
+// end names the object at work); then the hint, the elapsed time and the bar
+// go; what is still too long is cut.
+std::string layoutStatus(const StatusContent& content, std::size_t width);
+
+// Replaces the line on screen by the content; nothing off a terminal.
+void drawStatus(const StatusContent& content);
+// Erases the line on screen and puts the cursor back at its start.
+void clearStatus();
+// Leaves the line on screen and moves to the next one.
+void keepStatus();
+// For a signal handler about to end the program: moves past a line on the
+// real standard error so that the shell's prompt starts on a line of its own.
+// Async-signal-safe.
+void leaveStatusOnSignal() noexcept;
+
+// While alive, the line is written to `out`, standard error counts as a
+// terminal or not as told, and the terminal is `width` columns wide; the
+// destructor brings back what was in place before.
+class StatusLineOverride {
+ public:
+  StatusLineOverride(std::ostream& out, bool isTerminal, std::size_t width = 80);
+  ~StatusLineOverride();
+  StatusLineOverride(const StatusLineOverride&) = delete;
+  StatusLineOverride& operator=(const StatusLineOverride&) = delete;
+
+ private:
+  std::ostream* previousOut_;
+  bool previousTerminal_;
+  std::size_t previousWidth_;
+  bool previousOverridden_;
+  std::size_t previousShown_;
+};
+
+}  // namespace regen::terminal
