@@ -42,8 +42,6 @@ void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion) {
   verifie(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, d);
   verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, entier(delaiConnexion), 0),
           SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
-  verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, entier(delaiConnexion), 0),
-          SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
   if (chaine.size() > static_cast<std::size_t>(SHRT_MAX))
     leve(d, errodbc::kArgumentInvalide, "Chaîne de connexion ODBC trop longue");
   // No completed connection string is asked back: it would hold the password.
@@ -53,6 +51,10 @@ void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion) {
                            SQL_DRIVER_NOPROMPT),
           SQL_HANDLE_DBC, dbc_, d);
   connecte_ = true;
+  // The time-out of the requests other than statements, set once connected
+  // where every driver takes it.
+  verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, entier(delaiConnexion), 0),
+          SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
 }
 
 void LibereInstruction::operator()(SQLHSTMT instruction) const {
