@@ -22,6 +22,7 @@
 #include "platform/fichiers.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
+#include "sel/selection.h"
 
 namespace regen {
 
@@ -490,6 +491,7 @@ void vlmOuvreModule(std::int16_t module) {
   parametreRequeteur(e.repParam, e.baseMvt);
   e.moduleCourant = modul::kContact;
   reglages().repModule = e.repParam;
+  fixeRepSelModule([](std::int32_t m) { return repSelModule(static_cast<std::int16_t>(m)); });
   anxMods().chargeListe(*principale, anxTableDescription(e.suffixe));
 }
 
@@ -518,6 +520,7 @@ bool vlmFerme() {
   bool ouvert = e.idVlm != 0 || e.baseMvt != nullptr;
   for (const auto& b : e.bases) ouvert = ouvert || b != nullptr;
   if (ouvert) {
+    fixeRepSelModule({});
     fermeBases();
     oublieVolume();
   }
