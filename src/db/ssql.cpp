@@ -1389,7 +1389,8 @@ std::string tblDeRs(std::string_view source) {
     t = t.substr(0, t.find(' '));
     std::string propre;
     for (const char c : t) {
-      if (c != '[' && c != ']' && c != '(' && c != ')' && c != '"') propre += c;
+      // The backquote is MySQL's name quote: a rewritten source holds it.
+      if (c != '[' && c != ']' && c != '(' && c != ')' && c != '"' && c != '`') propre += c;
     }
     const std::size_t point = propre.rfind('.');
     t = point == std::string::npos ? propre : propre.substr(point + 1);

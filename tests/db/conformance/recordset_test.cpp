@@ -1,0 +1,254 @@
+// Conformance: record sets opened by OpenRecordSet in each mode, counting,
+// moving, finding and editing rows, and the counters, on every target.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "db/recordset.h"
+#include "main/run_error.h"
+#include "support/conformance.h"
+
+namespace regen::testing {
+namespace {
+
+using db::DataBase;
+using db::Recordset;
+using db::Valeur;
+namespace modeouv = db::modeouv;
+
+constexpr std::int32_t kNonImplemente = static_cast<std::int32_t>(0x80004001u);
+
+// CLI: five rows, ID 1 to 5, one null N.
+class RecordsetConformance : public ConformanceTest {
+ protected:
+  void SetUp() override {
+    ConformanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db = ouvre();
+    table = t("CLI");
+    for (const std::string& sql : {
+             "CREATE TABLE [" + table +
+                 "] ([ID] INTEGER NOT NULL, [NOM] VARCHAR(20), [N] DOUBLE, PRIMARY KEY ([ID]))",
+             "INSERT INTO [" + table + "] ([ID], [NOM], [N]) VALUES (1, 'Alice', 10)",
+             "INSERT INTO [" + table + "] ([ID], [NOM], [N]) VALUES (2, 'bob', NULL)",
+             "INSERT INTO [" + table + "] ([ID], [NOM], [N]) VALUES (3, 'Chloé', 30)",
+             "INSERT INTO [" + table + "] ([ID], [NOM], [N]) VALUES (4, 'David', 40.5)",
+             "INSERT INTO [" + table + "] ([ID], [NOM], [N]) VALUES (5, 'O''Neil', 50)",
+         }) {
+      db->ExecuteSQL(sql, 15);
+    }
+    db = rouvre(db);
+  }
+
+  std::unique_ptr<Recordset> ouvreRs(std::int32_t mode, std::string_view where = "",
+                                     std::int32_t options = 15) {
+    std::int32_t opts = options;
+    return db->OpenRecordSet("SELECT * FROM [" + table + "]" +
+                                 (where.empty() ? "" : " WHERE " + std::string(where)) +
+                                 " ORDER BY [ID]",
+                             mode, opts);
+  }
+  static std::string id(const Recordset& rs) { return normalise(rs.valeur("ID")); }
+
+  std::shared_ptr<DataBase> db;
+  std::string table;
+};
+
+TEST_P(RecordsetConformance, EveryModeReadsTheRowsInOrder) {
+  struct Cas {
+    std::int32_t mode;
+    bool sourceTable;  // the table's name rather than a statement
+    std::int32_t curseur;
+    std::int32_t verrou;
+  };
+  const Cas cas[] = {
+      {modeouv::kAvantSeul, false, db::curseur::kAvantSeul, db::verrou::kNonPrecise},
+      {modeouv::kAvantSeul | modeouv::kLectureSeule, false, db::curseur::kAvantSeul,
+       db::verrou::kLectureSeule},
+      {modeouv::kKeyset, false, db::curseur::kKeyset, db::verrou::kOptimiste},
+      {modeouv::kKeyset, true, db::curseur::kKeyset, db::verrou::kOptimiste},
+      {modeouv::kKeyset | modeouv::kLectureSeule, false, db::curseur::kKeyset,
+       db::verrou::kLectureSeule},
+      {modeouv::kKeysetTable, false, db::curseur::kKeyset, db::verrou::kOptimiste},
+      {modeouv::kDynamique, false, db::curseur::kDynamique, db::verrou::kOptimiste},
+      {modeouv::kStatique, false, db::curseur::kStatique, db::verrou::kNonPrecise},
+      {modeouv::kTrouve, false, db::curseur::kKeyset, db::verrou::kOptimiste},
+      {modeouv::kKeysetAsynchrone, false, db::curseur::kKeyset, db::verrou::kOptimiste},
+      {modeouv::kTableAvantSeul, true, db::curseur::kAvantSeul, db::verrou::kOptimiste},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.sourceTable ? " on the table" : ""));
+    std::int32_t options = 15;
+    auto rs = c.sourceTable ? db->OpenRecordSet(table, c.mode, options) : ouvreRs(c.mode);
+    ASSERT_TRUE(rs && rs->estOuvert());
+    EXPECT_EQ(rs->CursorType(), c.curseur);
+    EXPECT_EQ(rs->LockType(), c.verrou);
+    std::vector<std::string> ids;
+    for (; !rs->Eof(); rs->MoveNext()) ids.push_back(id(*rs));
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(rs->RecordCount(), c.curseur == db::curseur::kAvantSeul ? -1 : 5);
+    rs->MoveFirst();
+    EXPECT_EQ(db::rsNb(*rs), 5);
+    EXPECT_EQ(rs->Bookmark(), 1);
+    EXPECT_EQ(id(*rs), "1");
+    db::rsFerme(rs);
+  }
+  EXPECT_EQ(db->nbRecordsets(), 0);
+  std::int32_t options = 15;
+  auto pasOuvert = db->OpenRecordSet("SELECT * FROM [" + table + "]", 4, options);
+  ASSERT_NE(pasOuvert, nullptr);
+  EXPECT_FALSE(pasOuvert->estOuvert());
+}
+
+TEST_P(RecordsetConformance, AFindModeReadOnlyIsRefusedOutsideOracle) {
+  try {
+    ouvreRs(modeouv::kTrouve | modeouv::kLectureSeule);
+    ADD_FAILURE() << "mode 256 read-only was opened";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.numero(), kNonImplemente);
+    EXPECT_EQ(e.description(),
+              "dbOpenFind non implémenté pour type de base " + std::to_string(cible().dialecte()));
+  }
+}
+
+TEST_P(RecordsetConformance, Option32AnswersNothingForAnEmptyResult) {
+  for (const std::int32_t mode : {modeouv::kAvantSeul, modeouv::kKeyset, modeouv::kStatique}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    auto vide = ouvreRs(mode, "[ID] > 100", 15 | db::optrs::kVideEnNothing);
+    EXPECT_EQ(vide, nullptr);
+    EXPECT_EQ(db->nbRecordsets(), 0);
+    auto sansOption = ouvreRs(mode, "[ID] > 100");
+    ASSERT_NE(sansOption, nullptr);
+    EXPECT_TRUE(sansOption->Bof() && sansOption->Eof());
+    EXPECT_EQ(db::rsNb(*sansOption), 0);
+    auto plein = ouvreRs(mode, "[ID] > 4", 15 | db::optrs::kVideEnNothing);
+    ASSERT_NE(plein, nullptr);
+    EXPECT_EQ(id(*plein), "5");
+  }
+}
+
+TEST_P(RecordsetConformance, TheMovingHelpersStopAtBothEnds) {
+  for (const std::int32_t mode : {modeouv::kKeyset, modeouv::kDynamique, modeouv::kStatique}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    auto rs = ouvreRs(mode);
+    bool premier = false;
+    bool dernier = false;
+    EXPECT_FALSE(db->rsMovePrem(*rs));
+    db->rsGetFirstEtLast(*rs, premier, dernier);
+    EXPECT_TRUE(premier);
+    EXPECT_FALSE(dernier);
+    EXPECT_EQ(id(*rs), "1");
+    EXPECT_FALSE(db->rsMovePrevOuPrem(*rs));
+    EXPECT_EQ(id(*rs), "1");
+    EXPECT_TRUE(db->rsMoveNextOuDern(*rs));
+    EXPECT_EQ(id(*rs), "2");
+    db->rsGetFirstEtLast(*rs, premier, dernier);
+    EXPECT_FALSE(premier);
+    EXPECT_FALSE(dernier);
+    EXPECT_EQ(id(*rs), "2");
+    EXPECT_TRUE(db->rsMoveDern(*rs));
+    EXPECT_EQ(id(*rs), "5");
+    EXPECT_FALSE(db->rsMoveDern(*rs));
+    EXPECT_FALSE(db->rsMoveNextOuDern(*rs));
+    EXPECT_EQ(id(*rs), "5");
+    db->rsGetFirstEtLast(*rs, premier, dernier);
+    EXPECT_FALSE(premier);
+    EXPECT_TRUE(dernier);
+    EXPECT_EQ(id(*rs), "5");
+    EXPECT_TRUE(db->rsMovePrevOuPrem(*rs));
+    EXPECT_EQ(id(*rs), "4");
+    EXPECT_TRUE(db->rsMovePrem(*rs));
+    EXPECT_EQ(id(*rs), "1");
+  }
+  auto vide = ouvreRs(modeouv::kStatique, "[ID] > 100");
+  bool premier = false;
+  bool dernier = false;
+  EXPECT_FALSE(db->rsMovePrem(*vide));
+  EXPECT_FALSE(db->rsMoveDern(*vide));
+  EXPECT_FALSE(db->rsMoveNextOuDern(*vide));
+  EXPECT_FALSE(db->rsMovePrevOuPrem(*vide));
+  db->rsGetFirstEtLast(*vide, premier, dernier);
+  EXPECT_FALSE(premier || dernier);
+  EXPECT_TRUE(vide->Eof());
+}
+
+TEST_P(RecordsetConformance, rsTrouveFindsTextsWithoutRegardToCaseAndNumbersByValue) {
+  struct Cas {
+    const char* champ;
+    Valeur valeur;
+    const char* id;  // nullptr: not found
+  };
+  const Cas cas[] = {
+      {"NOM", "CHLOÉ", "3"}, {"nom", "o'neil", "5"},  {"ID", 4, "4"},     {"N", 40.5, "4"},
+      {"NOM", "Alice", "1"}, {"NOM", "Zoé", nullptr}, {"ID", 9, nullptr}, {"N", Valeur(), "2"},
+  };
+  for (const std::int32_t mode : {modeouv::kAvantSeul, modeouv::kKeyset, modeouv::kStatique}) {
+    auto rs = ouvreRs(mode);
+    for (const Cas& c : cas) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " " + c.champ + " = " + normalise(c.valeur));
+      const bool trouve = db::rsTrouve(*rs, c.champ, c.valeur);
+      EXPECT_EQ(trouve, c.id != nullptr);
+      if (c.id != nullptr) {
+        EXPECT_EQ(id(*rs), c.id);
+      } else {
+        EXPECT_TRUE(rs->Eof());
+      }
+    }
+    EXPECT_TRUE(db::rsExisteFld(*rs, "nom"));
+    EXPECT_FALSE(db::rsExisteFld(*rs, "PRENOM"));
+  }
+}
+
+TEST_P(RecordsetConformance, TheNextCounterValueFollowsTheLargest) {
+  EXPECT_EQ(db->GetCptSuiv(table, "ID"), 6);
+  EXPECT_EQ(db->GetCptSuivDbl(table, "N"), 51.0);
+  db->ExecuteSQL("UPDATE [" + table + "] SET [N] = NULL", 15);
+  EXPECT_EQ(db->GetCptSuiv(table, "N"), 1);
+  db->ExecuteSQL("DELETE FROM [" + table + "]", 15);
+  EXPECT_EQ(db->GetCptSuiv(table, "ID"), 1);
+  EXPECT_EQ(db->nbRecordsets(), 0);
+}
+
+TEST_P(RecordsetConformance, EditingARecordSetWritesTheRowsForEveryConnection) {
+  auto autre = autreConnexion();
+  auto rs = ouvreRs(modeouv::kKeyset);
+  rs->AddNew();
+  rs->valeur("ID", 6);
+  rs->valeur("NOM", "Émile");
+  rs->valeur("N", 60.25);
+  rs->Update();
+  EXPECT_EQ(id(*rs), "6");
+  EXPECT_EQ(lignes(*autre, "SELECT [NOM], [N] FROM [" + table + "] WHERE [ID] = 6"),
+            (std::vector<std::vector<std::string>>{{"Émile", "60.25"}}));
+
+  ASSERT_TRUE(db::rsTrouve(*rs, "ID", 2));
+  rs->valeur("NOM", "Bob");
+  rs->valeur("N", 20);
+  EXPECT_EQ(normalise(rs->valeurOrigine("NOM")), "bob");
+  rs->Update();
+  EXPECT_EQ(normalise(rs->valeur("NOM")), "Bob");
+  ASSERT_TRUE(db::rsTrouve(*rs, "ID", 3));
+  rs->valeur("NOM", "personne");
+  rs->CancelUpdate();
+  EXPECT_EQ(normalise(rs->valeur("NOM")), "Chloé");
+  db::rsFerme(rs);
+  EXPECT_EQ(lignes(*autre, "SELECT [ID], [NOM], [N] FROM [" + table + "] WHERE [ID] IN (2, 3)" +
+                               " ORDER BY [ID]"),
+            (std::vector<std::vector<std::string>>{{"2", "Bob", "20"}, {"3", "Chloé", "30"}}));
+
+  auto lecture = ouvreRs(modeouv::kKeyset | modeouv::kLectureSeule);
+  try {
+    lecture->valeur("NOM", "x");
+    ADD_FAILURE() << "a read-only record set was edited";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.numero(), db::errrs::kNonSupporte);
+  }
+}
+
+REGEN_CONFORMANCE(RecordsetConformance);
+
+}  // namespace
+}  // namespace regen::testing
