@@ -211,6 +211,9 @@ Particularites particularitesMariaDb() {
   p.typeCatalogueIdentifiant = db::ado::adNumeric;
   p.raisonTypesCatalogue =
       "the MySQL DDL writes a wide varchar as CHAR(n) and an identifier double as DECIMAL(15,0)";
+  p.nomClePrimaire = "PRIMARY";
+  p.raisonNomClePrimaire =
+      "MySQL names every primary key PRIMARY, and the indexes are read from SHOW KEYS";
   return p;
 }
 

@@ -42,6 +42,10 @@ struct Particularites {
   std::int32_t typeCatalogueTexte = db::ado::adVarWChar;
   std::int32_t typeCatalogueIdentifiant = db::ado::adDouble;
   std::string raisonTypesCatalogue;
+  // The name a primary index has once read back from the base; empty when
+  // it keeps the name it was created with.
+  std::string nomClePrimaire;
+  std::string raisonNomClePrimaire;
 };
 
 // A fresh base of a target for one test. Server targets share one database

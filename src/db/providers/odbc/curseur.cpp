@@ -343,10 +343,12 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
       break;
     }
     case Lecture::Booleen: {
-      SQLCHAR b = 0;
-      verifie(SQLGetData(stmt, colonne, SQL_C_BIT, &b, 0, &indicateur), SQL_HANDLE_STMT, stmt, d);
-      // The Access engine's true is -1.
-      if (indicateur != SQL_NULL_DATA) v = Valeur(b != 0 ? -1 : 0);
+      // Read as a number: a driver's own bit conversion may take the Access
+      // engine's true, -1, for false (the SQLite driver does). True reads -1.
+      SQLBIGINT n = 0;
+      verifie(SQLGetData(stmt, colonne, SQL_C_SBIGINT, &n, 0, &indicateur), SQL_HANDLE_STMT, stmt,
+              d);
+      if (indicateur != SQL_NULL_DATA) v = Valeur(n != 0 ? -1 : 0);
       break;
     }
     case Lecture::Date: {
