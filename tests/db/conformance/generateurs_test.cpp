@@ -1,0 +1,296 @@
+// Conformance: the SQL that the generators write for the base's dialect,
+// executed, gives the same rows on every target.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "db/dbtbl.h"
+#include "db/recordset.h"
+#include "main/reglages.h"
+#include "main/run_error.h"
+#include "support/conformance.h"
+
+namespace regen::testing {
+namespace {
+
+using db::Comparaison;
+using db::DataBase;
+using db::dateDe;
+using db::Valeur;
+namespace ado = db::ado;
+using Lignes = std::vector<std::vector<std::string>>;
+
+// One statement written with the generators for table `t` of base `db`, and
+// the rows it must give (only as many leading columns as a row holds).
+struct Cas {
+  const char* nom;
+  std::function<std::string(const DataBase& db, const std::string& t)> sql;
+  Lignes attendu;
+};
+
+// GEN: four rows (id, nom, dt, n, actif, txt); row 4 lies in the future.
+class GenerateursConformance : public ConformanceTest {
+ protected:
+  void SetUp() override {
+    ConformanceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    reglagesAvant_ = reglages();
+    reglages().dateCourte = "dd/MM/yyyy";
+    reglages().sepDecimal = ",";
+    db = ouvre();
+    table = t("GEN");
+    auto d = std::make_unique<db::DbTbl>();
+    d->Init(nullptr, table);
+    d->AddFld("Id", ado::adDouble, 15, db::infofld::kIdtPossible);
+    d->AddFld("Nom", ado::adVarWChar, 30);
+    d->AddFld("Dt", ado::adDate, 8);
+    d->AddFld("N", ado::adDouble, 8);
+    d->AddFld("Actif", ado::adBoolean, 1);
+    d->AddFld("Txt", ado::adVarWChar, 30);
+    d->AddIdx("PK", "id", true, true);
+    db->AddTbl(std::move(d));
+    for (const char* valeurs : {
+             "1, 'Alice', '2024-01-15 00:00:00', 10, -1, 'a'",
+             "2, 'Bob', '2024-01-15 10:30:00', NULL, 0, NULL",
+             "3, 'Chloé', '2023-12-31 00:00:00', 2.5, -1, ''",
+             "4, 'O''Neil', '2999-06-01 08:00:00', 40, 0, 'd'",
+         }) {
+      db->ExecuteSQL("INSERT INTO [" + table +
+                         "] ([ID], [NOM], [DT], [N], [ACTIF], [TXT]) VALUES (" + valeurs + ")",
+                     15);
+    }
+  }
+  void TearDown() override {
+    if (db) reglages() = reglagesAvant_;
+    ConformanceTest::TearDown();
+  }
+
+  void verifie(const std::vector<Cas>& cas) {
+    for (const Cas& c : cas) {
+      const std::string sql = c.sql(*db, table);
+      SCOPED_TRACE(std::string(c.nom) + ": " + sql);
+      try {
+        Lignes lues = lignes(*db, sql);
+        for (std::size_t i = 0; i < lues.size() && i < c.attendu.size(); ++i) {
+          lues[i].resize(std::min(lues[i].size(), c.attendu[i].size()));
+        }
+        EXPECT_EQ(lues, c.attendu);
+      } catch (const RunError& e) {
+        ADD_FAILURE() << e.description();
+      }
+    }
+  }
+
+  std::shared_ptr<DataBase> db;
+  std::string table;
+
+ private:
+  Reglages reglagesAvant_;
+};
+
+// "SELECT [ID] FROM t WHERE <condition> ORDER BY [ID]"
+std::string ids(const DataBase& db, const std::string& t, const std::string& condition) {
+  return "SELECT " + db.nomSSQL(t, "id") + " FROM " + db.nomSSQL(t) + " WHERE " + condition +
+         " ORDER BY " + db.nomSSQL(t, "id");
+}
+
+Comparaison comparaison(int operateur, const std::string& t, const char* champ, std::int32_t type,
+                        std::string v1, std::string v2 = "") {
+  return Comparaison{operateur, t, champ, type, std::move(v1), std::move(v2), 0, false};
+}
+
+TEST_P(GenerateursConformance, TheGeneratorsGiveTheSameRowsEverywhere) {
+  verifie({
+      {"nomSSQL",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.nomSSQL(t, "id, nom") + " FROM " + db.nomSSQL(t) + " ORDER BY " +
+                db.nomSSQL(t, "id");
+       },
+       {{"1", "Alice"}, {"2", "Bob"}, {"3", "Chloé"}, {"4", "O'Neil"}}},
+      {"SSQLISNull",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLISNull(db.nomSSQL(t, "n"), 0));
+       },
+       {{"2"}}},
+      {"SSQLISNull not",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLISNull(db.nomSSQL(t, "n"), db::optcond::kNegation));
+       },
+       {{"1"}, {"3"}, {"4"}}},
+      {"SSQLISNull text",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLISNull(db.nomSSQL(t, "txt"), db::optcond::kTexte));
+       },
+       {{"2"}, {"3"}}},
+      {"SSQLToIIF",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.SSQLToIIF(db.nomSSQL(t, "n") + " > 5", "'grand'", "'petit'") +
+                " FROM " + db.nomSSQL(t) + " ORDER BY " + db.nomSSQL(t, "id");
+       },
+       {{"grand"}, {"petit"}, {"petit"}, {"grand"}}},
+      {"SSQLCOUNTTrue",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT SUM(" + db.SSQLCOUNTTrue(db.nomSSQL(t, "actif")) + ") FROM " +
+                db.nomSSQL(t);
+       },
+       {{"2"}}},
+      {"SSQLToRound",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.SSQLToRound(db.nomSSQL(t, "n") + " / 3", 2) + " FROM " +
+                db.nomSSQL(t) + " ORDER BY " + db.nomSSQL(t, "id");
+       },
+       {{"3.33"}, {"NULL"}, {"0.83"}, {"13.33"}}},
+      {"SSQLForModify",
+       [](const DataBase& db, const std::string& t) { return db.SSQLForModify(t, "id", 3); },
+       {{"3", "Chloé"}}},
+      {"SSQLForModifyWId",
+       [](const DataBase& db, const std::string& t) { return db.SSQLForModifyWId(t, {Valeur(4)}); },
+       {{"4", "O'Neil"}}},
+      {"SSQLForAllTbl",
+       [](const DataBase& db, const std::string& t) {
+         return db.SSQLForAllTbl(t) + " ORDER BY " + db.nomSSQL(t, "id");
+       },
+       {{"1"}, {"2"}, {"3"}, {"4"}}},
+      {"FROMWHERE",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.nomSSQL(t, "id") + db.FROMWHERE(t, "nom", "O'Neil");
+       },
+       {{"4"}}},
+      {"SSQLVal",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t,
+                    db.nomSSQL(t, "n") + " = " + db.SSQLVal(2.5, ado::adDouble) + " AND " +
+                        db.nomSSQL(t, "actif") + " = " + db.SSQLVal("Vrai", ado::adBoolean));
+       },
+       {{"3"}}},
+      {"SSQLForComp 2",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(2, t, "id", ado::adDouble, "3")));
+       },
+       {{"1"}, {"2"}}},
+      {"SSQLForComp 6",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(6, t, "n", ado::adDouble, "2,5", "10")));
+       },
+       {{"1"}, {"3"}}},
+      {"SSQLForComp 0 empty",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(0, t, "txt", ado::adVarWChar, "")));
+       },
+       {{"2"}, {"3"}}},
+      {"SSQLForComp 0 list",
+       [](const DataBase& db, const std::string& t) {
+         Comparaison c = comparaison(0, t, "nom", ado::adVarWChar, "Bob;O'Neil");
+         c.flags = 0x4000000;
+         return ids(db, t, db.SSQLForComp(c));
+       },
+       {{"2"}, {"4"}}},
+      {"SSQLForComp 8",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(8, t, "nom", ado::adVarWChar, "Ch")));
+       },
+       {{"3"}}},
+      {"SSQLForComp 7",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(7, t, "n", ado::adDouble, "5", "20")));
+       },
+       {{"3"}, {"4"}}},
+  });
+}
+
+// On Access the generators below write the house functions (CVDATE, Cdate,
+// NOW, IsNull, FORMAT, TOP, " & "), which the base must understand.
+TEST_P(GenerateursConformance, TheGeneratorsOfHouseFunctionsGiveTheSameRowsEverywhere) {
+  if (ecarts().sansSqlMaison) GTEST_SKIP() << ecarts().sansSqlMaison.raison;
+  verifie({
+      {"SSQLDate",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.nomSSQL(t, "dt") + " = " + db.SSQLDate(dateDe(2024, 1, 15), 0));
+       },
+       {{"1"}}},
+      {"SSQLDate with time",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t,
+                    db.nomSSQL(t, "dt") + " = " +
+                        db.SSQLDate(dateDe(2024, 1, 15, 10, 30), db::optdate::kHeure));
+       },
+       {{"2"}}},
+      {"SSQLDate range",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t,
+                    db.nomSSQL(t, "dt") + " >= " + db.SSQLDate(dateDe(2024, 1, 1), 0) + " AND " +
+                        db.nomSSQL(t, "dt") + " < " + db.SSQLDate(dateDe(2025, 1, 1), 0));
+       },
+       {{"1"}, {"2"}}},
+      {"SSQLVal date",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t,
+                    db.nomSSQL(t, "dt") + " = " + db.SSQLVal(dateDe(2023, 12, 31), ado::adDate));
+       },
+       {{"3"}}},
+      {"SSQLCouranteDate",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.nomSSQL(t, "dt") + " > " + db.SSQLCouranteDate());
+       },
+       {{"4"}}},
+      {"SSQLForComp 4 on the current date",
+       [](const DataBase& db, const std::string& t) {
+         Comparaison c = comparaison(4, t, "dt", ado::adDate, db.SSQLCouranteDate());
+         c.valeurExpression = true;
+         return ids(db, t, db.SSQLForComp(c));
+       },
+       {{"4"}}},
+      {"SSQLForComp 0 on a date",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLForComp(comparaison(0, t, "dt", ado::adDate, "31/12/2023")));
+       },
+       {{"3"}}},
+      {"SSQLISNull Access form",
+       [](const DataBase& db, const std::string& t) {
+         return ids(db, t, db.SSQLISNull(db.nomSSQL(t, "n"), db::optcond::kFormeAccess));
+       },
+       {{"2"}}},
+      {"SSQLToCOUNT",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT SUM(" + db.SSQLToCOUNT(db.nomSSQL(t, "txt")) + ") FROM " + db.nomSSQL(t);
+       },
+       {{"3"}}},
+      {"SSQLToPasNULL",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.SSQLToPasNULL(db.nomSSQL(t, "n"), ado::adDouble, ado::adDouble) +
+                ", " + db.SSQLToPasNULL(db.nomSSQL(t, "txt"), ado::adVarWChar, ado::adVarWChar) +
+                " FROM " + db.nomSSQL(t) + " ORDER BY " + db.nomSSQL(t, "id");
+       },
+       {{"10", "a"}, {"0", ""}, {"2.5", ""}, {"40", "d"}}},
+      {"SSQLTradConcat_",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " +
+                db.SSQLTradConcat_({db.nomSSQL(t, "nom"), "'/'", db.nomSSQL(t, "txt")}) + " FROM " +
+                db.nomSSQL(t) + " WHERE " + db.nomSSQL(t, "id") + " = 1";
+       },
+       {{"Alice/a"}}},
+      {"SSQLFormateDate",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " +
+                db.SSQLFormateDate(db.nomSSQL(t, "dt"), "dd/mm/yyyy", db::SensDate::VersTexte) +
+                " FROM " + db.nomSSQL(t) + " ORDER BY " + db.nomSSQL(t, "id");
+       },
+       {{"15/01/2024"}, {"15/01/2024"}, {"31/12/2023"}, {"01/06/2999"}}},
+      {"SSQLSample",
+       [](const DataBase& db, const std::string& t) {
+         return db.SSQLSample(db.nomSSQL(t, "id"), db.nomSSQL(t),
+                              db.nomSSQL(t, "n") + " IS NOT NULL", db.nomSSQL(t, "id") + " DESC",
+                              2);
+       },
+       {{"4"}, {"3"}}},
+  });
+}
+
+REGEN_CONFORMANCE(GenerateursConformance);
+
+}  // namespace
+}  // namespace regen::testing
