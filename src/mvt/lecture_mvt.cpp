@@ -1,0 +1,452 @@
+#include "mvt/lecture_mvt.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <system_error>
+
+#include "main/run_error.h"
+#include "mvt/format_mvt.h"
+#include "platform/texte.h"
+
+namespace regen {
+
+namespace {
+
+constexpr std::int32_t kFichierIntrouvable = 53;
+constexpr std::int32_t kErreurAcces = 75;
+// A binary value is shown whole in JSON; to a person, its first bytes.
+constexpr std::size_t kOctetsLisibles = 32;
+// Days of the OLE Automation dates that name a calendar day: years 100 to 9999.
+constexpr double kPremierJourDate = -657434;
+constexpr double kApresDernierJourDate = 2958466;
+
+struct TypeAdo {
+  std::uint8_t code;
+  std::string_view nom;
+};
+
+// The ADO type codes that fit in the item's byte.
+constexpr std::array<TypeAdo, 39> kTypesAdo = {{
+    {0, "adEmpty"},
+    {2, "adSmallInt"},
+    {3, "adInteger"},
+    {4, "adSingle"},
+    {5, "adDouble"},
+    {6, "adCurrency"},
+    {7, "adDate"},
+    {8, "adBSTR"},
+    {9, "adIDispatch"},
+    {10, "adError"},
+    {11, "adBoolean"},
+    {12, "adVariant"},
+    {13, "adIUnknown"},
+    {14, "adDecimal"},
+    {16, "adTinyInt"},
+    {17, "adUnsignedTinyInt"},
+    {18, "adUnsignedSmallInt"},
+    {19, "adUnsignedInt"},
+    {20, "adBigInt"},
+    {21, "adUnsignedBigInt"},
+    {64, "adFileTime"},
+    {72, "adGUID"},
+    {128, "adBinary"},
+    {129, "adChar"},
+    {130, "adWChar"},
+    {131, "adNumeric"},
+    {132, "adUserDefined"},
+    {133, "adDBDate"},
+    {134, "adDBTime"},
+    {135, "adDBTimeStamp"},
+    {136, "adChapter"},
+    {138, "adPropVariant"},
+    {139, "adVarNumeric"},
+    {200, "adVarChar"},
+    {201, "adLongVarChar"},
+    {202, "adVarWChar"},
+    {203, "adLongVarWChar"},
+    {204, "adVarBinary"},
+    {205, "adLongVarBinary"},
+}};
+
+bool estDate(int type) { return type == 7 || type == 135; }
+
+template <typename T>
+T petitBoutiste(std::string_view octets) {
+  std::uint64_t v = 0;
+  for (std::size_t i = sizeof(T); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(octets[i]);
+  return static_cast<T>(v);
+}
+
+// The shortest text that reads back as the same number.
+template <typename T>
+std::string nombre(T v) {
+  std::array<char, 64> buf{};
+  const auto fin = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
+  return std::string(buf.data(), fin);
+}
+
+// The amount of a currency item, exactly: units, then up to 4 decimals.
+std::string monnaie(std::int64_t dixMilliemes) {
+  const bool negatif = dixMilliemes < 0;
+  const std::uint64_t abs = negatif ? 0 - static_cast<std::uint64_t>(dixMilliemes)
+                                    : static_cast<std::uint64_t>(dixMilliemes);
+  std::string decimales = std::to_string(abs % 10000);
+  decimales.insert(0, 4 - decimales.size(), '0');
+  while (!decimales.empty() && decimales.back() == '0') decimales.pop_back();
+  return (negatif ? "-" : "") + std::to_string(abs / 10000) +
+         (decimales.empty() ? "" : "." + decimales);
+}
+
+std::string hexa(std::string_view octets) {
+  static constexpr char kChiffres[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(octets.size() * 2);
+  for (const char c : octets) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kChiffres[b >> 4]);
+    out.push_back(kChiffres[b & 0xF]);
+  }
+  return out;
+}
+
+// Characters that would break the line or the quotes, escaped as in C.
+std::string texteLisible(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (b < 0x20 || b == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", b);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string texteJson(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (b < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", b);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// JSON has no NaN nor infinities: those go as texts.
+std::string reelJson(double d) { return std::isfinite(d) ? nombre(d) : texteJson(nombre(d)); }
+
+std::string dateTexte(double jours) {
+  return jours >= kPremierJourDate && jours < kApresDernierJourDate ? db::texteIso(db::Date{jours})
+                                                                    : "";
+}
+
+std::string nomTable(const EnregistrementMvtLu& e) { return text::trimRight(e.table); }
+
+// The value of a non-null item as a person reads it.
+std::string valeurLisible(const ItemMvtLu& item) {
+  const db::Valeur& v = item.valeur;
+  std::string out;
+  if (item.type == 6) {
+    out = monnaie(petitBoutiste<std::int64_t>(item.octets));
+  } else if (item.type == 4) {
+    out = nombre(std::bit_cast<float>(petitBoutiste<std::uint32_t>(item.octets)));
+  } else if (item.type == 11) {
+    const std::int64_t n = v.enEntier();
+    out = n == 1 ? "Vrai" : n == 0 ? "Faux" : std::to_string(n);
+  } else if (v.estDate()) {
+    const std::string iso = dateTexte(std::get<db::Date>(v.brut()).jours);
+    out = iso.empty() ? nombre(std::get<db::Date>(v.brut()).jours) : iso;
+  } else if (v.estTexte()) {
+    out = texteLisible(std::get<std::string>(v.brut()));
+  } else if (v.estBinaire()) {
+    const std::string& octets = std::get<db::Binaire>(v.brut()).octets;
+    out = "0x" + hexa(std::string_view(octets).substr(0, kOctetsLisibles));
+    if (octets.size() > kOctetsLisibles) out += "… (" + std::to_string(octets.size()) + " octets)";
+  } else if (v.estReel()) {
+    out = nombre(std::get<double>(v.brut()));
+  } else {
+    out = std::to_string(v.enEntier());
+  }
+  return out;
+}
+
+std::string valeurJson(const ItemMvtLu& item) {
+  const db::Valeur& v = item.valeur;
+  std::string out;
+  if (item.type == 6) {
+    out = monnaie(petitBoutiste<std::int64_t>(item.octets));
+  } else if (item.type == 4) {
+    const float f = std::bit_cast<float>(petitBoutiste<std::uint32_t>(item.octets));
+    out = std::isfinite(f) ? nombre(f) : texteJson(nombre(f));
+  } else if (item.type == 11 && (v.enEntier() == 0 || v.enEntier() == 1)) {
+    out = v.enEntier() == 1 ? "true" : "false";
+  } else if (v.estDate()) {
+    const double jours = std::get<db::Date>(v.brut()).jours;
+    const std::string iso = dateTexte(jours);
+    out = iso.empty() ? reelJson(jours) : texteJson(iso);
+  } else if (v.estTexte()) {
+    out = texteJson(std::get<std::string>(v.brut()));
+  } else if (v.estBinaire()) {
+    out = texteJson(hexa(std::get<db::Binaire>(v.brut()).octets));
+  } else if (v.estReel()) {
+    out = reelJson(std::get<double>(v.brut()));
+  } else {
+    out = std::to_string(v.enEntier());
+  }
+  return out;
+}
+
+}  // namespace
+
+LecteurMvt::LecteurMvt(std::istream& in) : in_(in) {}
+
+std::string LecteurMvt::prend(std::size_t n) {
+  std::string octets(n, '\0');
+  in_.read(octets.data(), static_cast<std::streamsize>(n));
+  const auto lus = static_cast<std::size_t>(in_.gcount());
+  position_ += lus;
+  if (lus < n) {
+    raiseError(kErrMvtTronque, "Fichier des mouvements tronqué à l'octet " +
+                                   std::to_string(position_) +
+                                   " : l'enregistrement commencé à l'octet " +
+                                   std::to_string(debut_) + " n'est pas complet");
+  }
+  return octets;
+}
+
+std::uint64_t LecteurMvt::entier(std::size_t n) {
+  const std::string octets = prend(n);
+  std::uint64_t v = 0;
+  for (std::size_t i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(octets[i]);
+  return v;
+}
+
+void LecteurMvt::corrompu(std::uint64_t octet, std::string_view raison) {
+  position_ = octet;
+  raiseError(errnum::kMessage, "Fichier des mouvements corrompu à l'octet " +
+                                   std::to_string(octet) + " (enregistrement commencé à l'octet " +
+                                   std::to_string(debut_) + ") : " + std::string(raison));
+}
+
+std::optional<EnregistrementMvtLu> LecteurMvt::suivant() {
+  std::optional<EnregistrementMvtLu> resultat;
+  if (in_.peek() != std::istream::traits_type::eof()) {
+    debut_ = position_;
+    EnregistrementMvtLu e;
+    e.debut = debut_;
+    const std::uint64_t genre = entier(1);
+    if (genre != static_cast<unsigned char>(formatmvt::kGenre)) {
+      corrompu(debut_,
+               "genre d'enregistrement " + std::to_string(genre) + " au lieu de 65 (\"A\")");
+    }
+    const std::uint64_t version = entier(1);
+    if (version != formatmvt::kVersion) {
+      corrompu(debut_ + 1, "version " + std::to_string(version) + " au lieu de 2");
+    }
+    e.table = text::fromCp1252(prend(formatmvt::kTailleNom));
+    e.identifiant = std::bit_cast<double>(entier(formatmvt::kTailleIdentifiant));
+    bool fin = false;
+    while (!fin) {
+      const auto type = static_cast<std::uint8_t>(entier(1));
+      fin = type == formatmvt::kTerminateur;
+      if (!fin) item(e, type);
+    }
+    e.taille = position_ - debut_;
+    resultat = std::move(e);
+  }
+  return resultat;
+}
+
+void LecteurMvt::texte(ItemMvtLu& it) {
+  const std::uint64_t octetLongueur = position_;
+  it.octets = prend(2);
+  const auto longueur = petitBoutiste<std::int16_t>(it.octets);
+  if (longueur < 0) corrompu(octetLongueur, "longueur de texte " + std::to_string(longueur));
+  const std::string octets = prend(static_cast<std::size_t>(longueur));
+  it.octets += octets;
+  it.valeur = db::Valeur(text::fromCp1252(octets));
+}
+
+// Chunks of 32,700 bytes go on; a shorter one ends the value and is followed by
+// the closing 0, which also stands alone after an empty or a full last chunk.
+void LecteurMvt::binaire(ItemMvtLu& it) {
+  db::Binaire valeur;
+  bool suite = true;
+  while (suite) {
+    const std::uint64_t octetLongueur = position_;
+    const std::string tete = prend(2);
+    it.octets += tete;
+    const auto n = petitBoutiste<std::int16_t>(tete);
+    if (n < 0 || static_cast<std::size_t>(n) > formatmvt::kTailleMorceau) {
+      corrompu(octetLongueur, "morceau binaire de " + std::to_string(n) + " octets");
+    }
+    const std::string morceau = prend(static_cast<std::size_t>(n));
+    it.octets += morceau;
+    valeur.octets += morceau;
+    if (n > 0 && static_cast<std::size_t>(n) < formatmvt::kTailleMorceau) {
+      const std::uint64_t octetFin = position_;
+      const std::string fin = prend(2);
+      it.octets += fin;
+      if (petitBoutiste<std::int16_t>(fin) != 0) {
+        corrompu(octetFin,
+                 "binaire sans 0 final après un morceau de " + std::to_string(n) + " octets");
+      }
+    }
+    suite = static_cast<std::size_t>(n) == formatmvt::kTailleMorceau;
+  }
+  it.valeur = db::Valeur(std::move(valeur));
+}
+
+void LecteurMvt::item(EnregistrementMvtLu& e, std::uint8_t type) {
+  const std::uint64_t octetType = position_ - 1;
+  if (nomTypeAdo(type).empty()) {
+    corrompu(octetType, "code de type " + std::to_string(type) + " inconnu");
+  }
+  ItemMvtLu it;
+  it.type = type;
+  const std::uint64_t octetPosition = position_;
+  it.position = static_cast<std::int16_t>(entier(2));
+  const std::int16_t precedente = e.items.empty() ? 0 : e.items.back().position;
+  if (it.position <= precedente) {
+    corrompu(octetPosition, "colonne " + std::to_string(it.position) + " après la colonne " +
+                                std::to_string(precedente));
+  }
+  switch (type) {
+    case 2:
+      it.octets = prend(2);
+      it.valeur = db::Valeur(static_cast<std::int64_t>(petitBoutiste<std::int16_t>(it.octets)));
+      break;
+    case 3:
+    case 131:
+      it.octets = prend(4);
+      it.valeur = db::Valeur(static_cast<std::int64_t>(petitBoutiste<std::int32_t>(it.octets)));
+      break;
+    case 4:
+      it.octets = prend(4);
+      it.valeur = db::Valeur(
+          static_cast<double>(std::bit_cast<float>(petitBoutiste<std::uint32_t>(it.octets))));
+      break;
+    case 5:
+    case 7:
+    case 135:
+    case 139: {
+      it.octets = prend(8);
+      const double d = std::bit_cast<double>(petitBoutiste<std::uint64_t>(it.octets));
+      it.valeur = estDate(type) ? db::Valeur(db::Date{d}) : db::Valeur(d);
+      break;
+    }
+    case 6:
+      it.octets = prend(8);
+      it.valeur = db::Valeur(static_cast<double>(petitBoutiste<std::int64_t>(it.octets)) / 10000.0);
+      break;
+    case 11:
+    case 16:
+    case 17:
+      it.octets = prend(1);
+      it.valeur = db::Valeur(static_cast<std::int64_t>(static_cast<unsigned char>(it.octets[0])));
+      break;
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+      texte(it);
+      break;
+    case 128:
+    case 205:
+      binaire(it);
+      break;
+    default:
+      break;
+  }
+  e.items.push_back(std::move(it));
+}
+
+std::ifstream ouvreLectureMvt(std::string_view chemin) {
+  const std::string nom(chemin);
+  std::ifstream in(nom, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    const bool existe = std::filesystem::exists(nom, ec);
+    raiseError(existe ? kErreurAcces : kFichierIntrouvable,
+               (existe ? "Lecture impossible du fichier des mouvements "
+                       : "Fichier des mouvements introuvable : ") +
+                   nom);
+  }
+  return in;
+}
+
+std::vector<EnregistrementMvtLu> litFichierMvt(std::string_view chemin) {
+  std::ifstream in = ouvreLectureMvt(chemin);
+  LecteurMvt lecteur(in);
+  std::vector<EnregistrementMvtLu> tout;
+  for (auto e = lecteur.suivant(); e; e = lecteur.suivant()) tout.push_back(std::move(*e));
+  return tout;
+}
+
+std::string_view nomTypeAdo(int type) {
+  const auto it = std::find_if(kTypesAdo.begin(), kTypesAdo.end(),
+                               [type](const TypeAdo& t) { return t.code == type; });
+  return it == kTypesAdo.end() ? std::string_view() : it->nom;
+}
+
+std::string ligneLisible(const EnregistrementMvtLu& e) {
+  std::string out = nomTable(e) + " " + nombre(e.identifiant);
+  for (const ItemMvtLu& item : e.items) {
+    out += "  " + std::to_string(item.position) + ":" + std::string(nomTypeAdo(item.type));
+    if (!item.valeur.estNull()) out += "=" + valeurLisible(item);
+  }
+  return out;
+}
+
+std::string ligneJson(const EnregistrementMvtLu& e) {
+  std::string out = "{\"octet\":" + std::to_string(e.debut) +
+                    ",\"table\":" + texteJson(nomTable(e)) +
+                    ",\"identifiant\":" + reelJson(e.identifiant) + ",\"colonnes\":[";
+  for (std::size_t i = 0; i < e.items.size(); ++i) {
+    const ItemMvtLu& item = e.items[i];
+    out += (i == 0 ? "{" : ",{");
+    out += "\"position\":" + std::to_string(item.position) +
+           ",\"type\":" + std::to_string(item.type) +
+           ",\"nomType\":" + texteJson(nomTypeAdo(item.type));
+    if (!item.valeur.estNull()) out += ",\"valeur\":" + valeurJson(item);
+    out += "}";
+  }
+  return out + "]}";
+}
+
+}  // namespace regen
