@@ -14,15 +14,19 @@
 #include "main/fic_seq.h"
 #include "main/program.h"
 #include "main/reglages.h"
+#include "mvt/generation.h"
 #include "mvt/utilisateur.h"
 #include "mvt/version.h"
 #include "mvt/volume.h"
+#include "platform/ligne_etat.h"
 #include "platform/texte.h"
 
 namespace regen {
 namespace {
 
 constexpr const char* kJournal = "Regenerator.jrn";
+// Silent bit: nothing is shown to a person.
+constexpr std::int32_t kSilenceFenetres = 4;
 
 // The usage text: the product's lines joined by CR LF, no line break at the end.
 std::string texteUsage() {
@@ -94,9 +98,15 @@ std::vector<std::string> tablesDe(const std::string& tbls) {
   return tables;
 }
 
+// What a successful run did, for its closing summary.
+struct Bilan {
+  int tables = 0;
+  std::int64_t lignes = 0;
+};
+
 // Steps 8 to 13: the registry, the login, the volume and its module, then
 // the tables. A failure leaves its error in errCourante and is raised.
-void traiteVolume(const ParametresRun& run) {
+void traiteVolume(const ParametresRun& run, Bilan& bilan) {
   vlmOptionControle(modul::kContact, kModuleRequis);
   vlmOptionControle(modul::kAgent, kModuleRequis);
   // The catalogue is checked when present, not required.
@@ -125,12 +135,14 @@ void traiteVolume(const ParametresRun& run) {
     errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
     errPropage(action::kLeve);
   }
-  // The movements of the tables are not written by this version: a run that
-  // names a table fails rather than end as if it had written them.
+  // Step 13: each table in order; an error or the abandon of one ends the run,
+  // the tables before it keeping their movements.
+  const ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
   for (const std::string& table : tables) {
     if (!table.empty()) {
-      raiseError(errnum::kMessage, "La génération des mouvements de la table " + table +
-                                       " n'est pas disponible dans cette version du programme");
+      const ResultatTable r = genereAjoutsTable(table, generation);
+      ++bilan.tables;
+      bilan.lignes += r.nbLignes;
     }
   }
 }
@@ -155,6 +167,19 @@ std::string ligneDeCommande(int argc, char** argv) {
     ligne += arg;
   }
   return ligne;
+}
+
+// On a terminal, unless silent, the closing summary of a successful run.
+void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration duree) {
+  if (terminal::statusLineAvailable() && (reglages().modeSilence & kSilenceFenetres) == 0) {
+    const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(duree).count();
+    char temps[64];
+    std::snprintf(
+        temps, sizeof temps, "%02lld:%02lld:%02lld", static_cast<long long>(secondes / 3600),
+        static_cast<long long>(secondes / 60 % 60), static_cast<long long>(secondes % 60));
+    std::cerr << programName() << ": TERMINE OK, " << bilan.tables << " table(s), " << bilan.lignes
+              << " ligne(s) en " << temps << "\n";
+  }
 }
 
 // The one line that tells the outcome on standard error.
@@ -190,10 +215,13 @@ int Main(std::string_view ligneCommande) {
   }
 
   if (sortie == kSortieOk) {
+    const auto debut = std::chrono::steady_clock::now();
+    Bilan bilan;
     try {
       const ParametresRun run = litParametres();
-      traiteVolume(run);
+      traiteVolume(run, bilan);
       journal->add("TERMINE OK");
+      annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
     } catch (const RunError& e) {
       errCapte(e);
       sortie = kSortieEchec;

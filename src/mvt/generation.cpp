@@ -1,0 +1,246 @@
+#include "mvt/generation.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "db/database.h"
+#include "db/ssql.h"
+#include "main/erreurs.h"
+#include "main/fic_seq.h"
+#include "main/progression.h"
+#include "mvt/enregistrement_mvt.h"
+#include "mvt/identifiants.h"
+#include "mvt/mouvement.h"
+#include "mvt/volume.h"
+#include "platform/texte.h"
+#include "sel/dictionnaire.h"
+#include "sel/requeteur.h"
+
+namespace regen {
+
+namespace {
+
+constexpr int kEssaisMiseAJour = 50;
+constexpr std::int32_t kOperateurInferieur = 2;
+constexpr std::int32_t kOperateurEntre = 6;
+constexpr std::int32_t kOptionsRecordset = 15;
+// The selection's statement read as a derived table of this name.
+constexpr std::string_view kAliasLot = "LOT";
+
+SelCond ligneAjoutee(int champ, std::int32_t operateur, std::string valeur1, std::string valeur2,
+                     std::int32_t flags, bool premiereLigne) {
+  return SelCond{.liaison = liaisonAjout(flags, premiereLigne),
+                 .champ = static_cast<std::int16_t>(champ),
+                 .operateur = operateur,
+                 .valeur1 = std::move(valeur1),
+                 .valeur2 = std::move(valeur2)};
+}
+
+// An identifier as an exact SQL number: the key of the next chunk must not be
+// rounded, or rows would be read twice or skipped.
+std::string cleExacte(double id) {
+  char texte[40];
+  std::snprintf(texte, sizeof texte, "%.17g", id);
+  return texte;
+}
+
+std::int32_t compteLignes(db::DataBase& base, const std::string& sql) {
+  std::int32_t options = kOptionsRecordset;
+  std::unique_ptr<db::Recordset> rs =
+      base.OpenRecordSet("SELECT COUNT(*) AS NB FROM (" + sql + ") " + std::string(kAliasLot),
+                         db::modeouv::kAvantSeul | db::modeouv::kLectureSeule, options);
+  const std::int32_t nb =
+      rs && !rs->Eof() ? static_cast<std::int32_t>(rs->valeur(0).enEntier()) : 0;
+  db::rsFerme(rs);
+  return nb;
+}
+
+// The rows of the selection whose identifier is above `apres` (all of them
+// for the first chunk), in identifier order, at most kLignesParLot of them;
+// `dernierLot` tells that a dialect without a row limit read them all. Each
+// chunk is read whole when opened, so no reading stays open on the
+// connection while the movements are written.
+std::unique_ptr<db::Recordset> ouvreLot(db::DataBase& base, const std::string& sql,
+                                        const std::string& champId, const double* apres,
+                                        bool& dernierLot) {
+  const std::string cle = base.nomSSQL(kAliasLot, champId);
+  const std::string where = apres ? cle + " > " + cleExacte(*apres) : cle + " IS NOT NULL";
+  const std::string from = "(" + sql + ") " + std::string(kAliasLot);
+  std::string lot = base.SSQLSample("*", from, where, cle, kLignesParLot);
+  dernierLot = lot.empty();
+  if (dernierLot) lot = "SELECT * FROM " + from + " WHERE " + where + " ORDER BY " + cle;
+  std::int32_t options = kOptionsRecordset;
+  return base.OpenRecordSet(lot, db::modeouv::kDynamique, options);
+}
+
+// The progress window of a table, closed on every path.
+struct FenetreTable {
+  std::unique_ptr<frmPtr> fenetre;
+  ~FenetreTable() {
+    if (fenetre) fenetre->ptrFin(false);
+  }
+};
+
+}  // namespace
+
+std::string liaisonAjout(std::int32_t flags, bool premiereLigne) {
+  std::string liaison;
+  const auto ajoute = [&liaison](std::string_view partie) {
+    liaison += (liaison.empty() ? "" : " ") + std::string(partie);
+  };
+  if (!premiereLigne) {
+    if ((flags & flagsajout::kFerme) != 0) ajoute(")");
+    if ((flags & flagsajout::kOu) != 0) {
+      ajoute("Ou");
+    } else if ((flags & flagsajout::kEt) != 0) {
+      ajoute("Et");
+    }
+  }
+  if ((flags & flagsajout::kOuvre) != 0) ajoute("(");
+  return liaison;
+}
+
+void ajouteConditionsPlage(std::vector<SelCond>& conditions, int champ, double idServeurMax,
+                           bool sansMoi, double idtMin, double idtMax) {
+  const bool borneServeurs = idServeurMax > 0;
+  bool enveloppe = !conditions.empty() && (borneServeurs || !sansMoi);
+  if (enveloppe) conditions.front().liaison = "(" + conditions.front().liaison;
+  int ouvertes = 0;
+  if (borneServeurs) {
+    std::int32_t flags = 0;
+    if (enveloppe) {
+      flags = sansMoi ? 0x28 : 0x38;
+      if (!sansMoi) ++ouvertes;
+    }
+    conditions.push_back(ligneAjoutee(champ, kOperateurInferieur, text::formatNumber(idServeurMax),
+                                      "", flags | flagsajout::kEfface, conditions.empty()));
+    enveloppe = false;
+  }
+  if (!sansMoi) {
+    std::int32_t flags = 0;
+    if (borneServeurs) {
+      flags = 0x14;
+      ++ouvertes;
+    } else if (enveloppe) {
+      flags = 0x28;
+    }
+    conditions.push_back(ligneAjoutee(champ, kOperateurEntre, text::formatNumber(idtMin - 1),
+                                      text::formatNumber(idtMax), flags | flagsajout::kEfface,
+                                      conditions.empty()));
+  }
+  for (int i = 0; i < ouvertes; ++i) {
+    conditions.push_back(ligneAjoutee(0, -1, "", "", flagsajout::kFerme, conditions.empty()));
+  }
+}
+
+bool drapeauMouvement(const db::Valeur& valeur) {
+  bool drapeau = false;
+  if (valeur.estNombre() || valeur.estDate()) {
+    drapeau = valeur.enDouble() != 0;
+  } else if (valeur.estTexte()) {
+    const std::string t = valeur.enTexte();
+    drapeau = text::equalsNoCase(t, "Vrai") || text::equalsNoCase(t, "True");
+  }
+  return drapeau;
+}
+
+void mvtLigneAjout(db::Recordset& rs, std::string& table) {
+  errVide(db::errMaj);
+  const int colMouvement = rs.indiceChamp(kColonneMouvement);
+  const bool aJournaliser = colMouvement < 0 || drapeauMouvement(rs.valeur(colMouvement));
+
+  if (rs.EditMode() != db::ModeEdition::Aucune) {
+    ErrRec derniere;
+    int essais = 0;
+    bool encore = true;
+    while (encore && essais < kEssaisMiseAJour) {
+      ++essais;
+      errVide(derniere);
+      try {
+        rs.Update();
+      } catch (const RunError& e) {
+        errCapteLoc(derniere, e, "mvtLigneAjout");
+      }
+      encore = derniere.numero < 0;
+    }
+    db::errMaj = derniere;
+  }
+
+  if (table.empty()) table = db::tblDeRs(rs.Source());
+  const std::string nom = nomMvt(table);
+
+  const EtatMvt& mvt = etatMvt();
+  if (mvt.mvtActifs && db::errMaj.numero == 0 && aJournaliser) {
+    if (estTblMouvementable(nom)) mvtEcritFichier(nom, rs);
+    if (mvt.tblMvtsPresente) mvtInsere(nom, rs.valeur(0).enDouble(), "T");
+  }
+}
+
+ResultatTable genereAjoutsTable(std::string_view table, const ParametresGeneration& params) {
+  const std::shared_ptr<db::DataBase> base = vlmBaseMvt();
+  if (!base) raiseError(errnum::kMessage, "BDD Mouvementée non initialisée");
+  if (!base->ExisteTbl(table)) {
+    raiseError(errnum::kMessage, "Table " + std::string(table) + " introuvable sur la BDD");
+  }
+
+  SelDef sel;
+  if (!chargeSelection(params.modul, params.sel, sel, kOptionsSelection)) {
+    errPropage(action::kLeve);
+  }
+
+  Requete requete;
+  requete.nomSelection = params.sel;
+  // Raises when the dictionary does not know the table, before its
+  // identifier is looked for there.
+  ajouteAlias(requete.alias, table);
+  const int champ = premierChampTable(table, 0);
+  ajouteConditionsPlage(sel.conditions, champ, params.idServeurMax, params.sansMoi,
+                        etatIdt().idtMin, etatIdt().idtMax);
+  requete.conditions = sel.conditions;
+  ColSelect toutes;
+  toutes.expression = base->nomSSQL(table, "*");
+  requete.colonnes = {toutes};
+
+  ResultatTable resultat;
+  resultat.sql = construitSQL(*base, "SELECT", requete, 0);
+  if (resultat.sql.empty()) errPropage(action::kLeve);
+
+  const std::string champId = nomChamp(champ);
+  resultat.nbLignes = compteLignes(*base, resultat.sql);
+  bool abandon = false;
+  if (resultat.nbLignes > 0) {
+    FenetreTable fenetre;
+    fenetre.fenetre =
+        ptrOuvre(resultat.nbLignes,
+                 "Génération des mouvements d'ajout sur table " + std::string(table), true, true);
+    cPtr& ptr = fenetre.fenetre->PTR();
+    std::string nom(table);
+    bool dernierLot = false;
+    std::unique_ptr<db::Recordset> rs = ouvreLot(*base, resultat.sql, champId, nullptr, dernierLot);
+    while (rs && !rs->Eof() && !abandon) {
+      double dernier = 0;
+      while (!rs->Eof() && !abandon) {
+        dernier = rs->valeurOrigine(champId).enDouble();
+        mvtLigneAjout(*rs, nom);
+        ptr.ptrInc(1);
+        abandon = ptr.Abandon();
+        rs->MoveNext();
+      }
+      db::rsFerme(rs);
+      if (!abandon && !dernierLot) {
+        rs = ouvreLot(*base, resultat.sql, champId, &dernier, dernierLot);
+      }
+    }
+    db::rsFerme(rs);
+  }
+
+  if (abandon) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
+  if (journal) {
+    journal->add("Génére " + std::to_string(resultat.nbLignes) + " lignes pour la table " +
+                 std::string(table) + " pour la requete " + params.sel + "\r\nSSQL = [" +
+                 resultat.sql + "]");
+  }
+  return resultat;
+}
+
+}  // namespace regen
