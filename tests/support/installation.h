@@ -1,108 +1,38 @@
-// A small but complete installation of the product in a temporary folder, for
-// the tests that open a volume or run the whole program: the settings file
-// "ovan.ini", the volume registry (VLM, VLMDET, Utl, VlmUtl), one volume with
-// its parameter folders, its main base (PSP, MVTS_OVAN and the tables asked
-// for), its virtual base, and the program's folder with "OvTblMvt.Des".
-// Every file is written in the product's formats (Windows-1252, CR LF). The
-// bases are reached through the provider registry only.
+// Test support: a complete installation of the product (the installation
+// library, installation/installation.h) in a temporary folder removed at the
+// end of the test, and the runs of a program in it.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include "db/valeur.h"
+#include "installation/installation.h"
 #include "support/process.h"
 
 namespace regen::testing {
 
-struct UtilisateurInstallation {
-  double id = 1;
-  std::string nom;
-  std::optional<std::string> motPasse;  // nothing: a null MotPasse
-  std::vector<double> volumes;          // the volumes it is declared on (VlmUtl)
-  std::int16_t niveau = 1;
+using installation::ColonneInstallation;
+using installation::OptionsInstallation;
+using installation::TableInstallation;
+using installation::tablePsp;
+using installation::UtilisateurInstallation;
+
+// The folder is made before the installation that fills it.
+struct DossierInstallation {
+  DossierTemp dossier;
 };
 
-struct ColonneInstallation {
-  std::string nom;
-  std::string type;  // as CREATE TABLE writes it: "DOUBLE", "VARCHAR(30)"...
-};
-
-// A table of the volume's main base, also declared in the query builder
-// dictionary (one field entry per column, selection flag 4, alias = name).
-struct TableInstallation {
-  std::string nom;
-  std::vector<ColonneInstallation> colonnes;  // the first one is the row identifier
-  std::vector<std::string> lignes;            // each the SQL values of one INSERT
-  bool mouvementable = false;                 // listed under the movement module in "OvTblMvt.Des"
-};
-
-// The prospect table every volume of module 1 has.
-TableInstallation tablePsp(std::vector<std::string> lignes = {});
-
-struct OptionsInstallation {
-  std::string volume = "VOLUME1";
-  double idVlm = 1;
-  std::vector<UtilisateurInstallation> utilisateurs{{1, "ADMIN", "secret", {1}, 1}};
-  std::vector<TableInstallation> tables{tablePsp()};
-  bool mouvementsActifs = true;
-  std::string moduleMvt = "PROSPECT";
-  double idtMin = 1;
-  double idtMax = 9999999999.0;
-};
-
-class Installation {
+class Installation : private DossierInstallation, public installation::Installation {
  public:
-  explicit Installation(OptionsInstallation options = {});
+  explicit Installation(OptionsInstallation options = {})
+      : installation::Installation(dossier.chemin(), std::move(options)) {}
 
-  const OptionsInstallation& options() const { return options_; }
-  // The start-up folder of a run: "ovan.ini" and the registry "vlm.Mdb".
-  const std::string& racine() const { return dossier_.chemin(); }
-  // The program's folder (REGENERATOR_HOME): "OvTblMvt.Des", the journal.
-  std::string dossierProgramme() const;
-  std::string fichierIni() const;
-  std::string registre() const;
-  // The volume's folder ("volume" + its identifier), its parameter folders
-  // of modules 1 and 2 and its bases.
-  std::string dossierVolume() const;
-  std::string dossierParam() const;
-  std::string dossierAgents() const;
-  std::string baseVolume() const;
-  std::string baseVirtuelle() const;
-  // The journal's content ("" before any run).
-  std::string journal() const;
-
-  // Runs statements, in order, on one of the installation's bases.
-  void execute(const std::string& base, std::initializer_list<std::string_view> sql) const;
-  // The first column of the first row (null when there is none).
-  db::Valeur valeur(const std::string& base, std::string_view sql) const;
-  void ecritIni(std::string_view section, std::string_view cle, std::string_view valeur) const;
-
-  // The command line of a run on the volume as its first user, `tbls` and
-  // `sel` as given, followed by `autres`.
-  std::vector<std::string> ligneDeCommande(std::string_view tbls, std::string_view sel = "S",
-                                           std::vector<std::string> autres = {}) const;
-  // The environment of a run: the program's folder, the C locale.
-  std::vector<std::pair<std::string, std::string>> environnement() const;
-  // Runs a program from the start-up folder with that environment.
-  ResultatProcessus lance(const std::string& programme, const std::vector<std::string>& args) const;
-
-  // Points the settings of this process at the installation, as the start-up
-  // steps of a run in its folder would, with message boxes silenced.
-  void appliqueReglages() const;
-
- private:
-  void creeRegistre() const;
-  void creeVolume() const;
-  void creeFichiersParametres() const;
-
-  DossierTemp dossier_;
-  OptionsInstallation options_;
+  // Runs a program from the start-up folder with the installation's
+  // environment.
+  ResultatProcessus lance(const std::string& programme,
+                          const std::vector<std::string>& args) const {
+    return lanceProgramme(programme, args, environnement(), racine());
+  }
 };
 
 }  // namespace regen::testing

@@ -1,20 +1,21 @@
-#include "support/installation.h"
+#include "installation/installation.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
-#include <stdexcept>
+#include <sstream>
 
 #include "db/provider.h"
 #include "main/reglages.h"
+#include "main/run_error.h"
 #include "mvt/format_compteurs.h"
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 
-namespace regen::testing {
+namespace regen::installation {
 
 namespace {
 
-constexpr std::string_view kSection = "OVAN-CONTACT";
 constexpr std::string_view kModuleMvtDefaut = "PROSPECT";
 
 std::unique_ptr<db::Connexion> connecte(const std::string& base, bool creer) {
@@ -55,7 +56,8 @@ TableInstallation tablePsp(std::vector<std::string> lignes) {
       "PSP", {{"idCtc", "DOUBLE"}, {"Nom", "VARCHAR(50)"}}, std::move(lignes), true};
 }
 
-Installation::Installation(OptionsInstallation options) : options_(std::move(options)) {
+Installation::Installation(std::string racine, OptionsInstallation options)
+    : racine_(std::move(racine)), options_(std::move(options)) {
   if (options_.moduleMvt.empty()) options_.moduleMvt = kModuleMvtDefaut;
   std::filesystem::create_directories(dossierProgramme());
   std::filesystem::create_directories(dossierParam());
@@ -67,11 +69,11 @@ Installation::Installation(OptionsInstallation options) : options_(std::move(opt
   creeFichiersParametres();
 }
 
-std::string Installation::dossierProgramme() const { return dossier_ / "programme"; }
-std::string Installation::fichierIni() const { return dossier_ / "ovan.ini"; }
-std::string Installation::registre() const { return dossier_ / "vlm.Mdb"; }
+std::string Installation::dossierProgramme() const { return racine_ + "/programme"; }
+std::string Installation::fichierIni() const { return racine_ + "/ovan.ini"; }
+std::string Installation::registre() const { return racine_ + "/vlm.Mdb"; }
 std::string Installation::dossierVolume() const {
-  return dossier_ / ("volume" + text::formatNumber(options_.idVlm));
+  return racine_ + "/volume" + text::formatNumber(options_.idVlm);
 }
 std::string Installation::dossierParam() const { return dossierVolume() + "/prospects"; }
 std::string Installation::dossierAgents() const { return dossierVolume() + "/agents"; }
@@ -96,7 +98,7 @@ db::Valeur Installation::valeur(const std::string& base, std::string_view sql) c
 void Installation::ecritIni(std::string_view section, std::string_view cle,
                             std::string_view valeur) const {
   if (!profile::write(fichierIni(), section, cle, valeur)) {
-    throw std::runtime_error("cannot write " + fichierIni());
+    raiseError(errnum::kMessage, "cannot write " + fichierIni());
   }
 }
 
@@ -136,9 +138,12 @@ void Installation::creeVolume() const {
       "UNIQUE (NOMTBL, IDDOUBLE, OP))");
   for (const TableInstallation& t : options_.tables) {
     cnx->execute(creeTable(t));
+    // One transaction per table: a large sample is written in seconds.
+    cnx->execute("BEGIN");
     for (const std::string& ligne : t.lignes) {
       cnx->execute("INSERT INTO [" + t.nom + "] VALUES (" + ligne + ")");
     }
+    cnx->execute("COMMIT");
   }
   connecte(baseVirtuelle(), true)->ferme();
 }
@@ -186,11 +191,6 @@ std::vector<std::pair<std::string, std::string>> Installation::environnement() c
   return {{"REGENERATOR_HOME", dossierProgramme()}, {"LC_ALL", "C"}};
 }
 
-ResultatProcessus Installation::lance(const std::string& programme,
-                                      const std::vector<std::string>& args) const {
-  return lanceProgramme(programme, args, environnement(), racine());
-}
-
 void Installation::appliqueReglages() const {
   Reglages& r = reglages();
   r.cheminAppli = dossierProgramme();
@@ -203,4 +203,17 @@ void Installation::appliqueReglages() const {
   r.modeSilence = 7;
 }
 
-}  // namespace regen::testing
+std::string litFichier(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void ecritFichier(const std::string& chemin, const std::string& contenu) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << contenu;
+  if (!f.flush()) raiseError(errnum::kMessage, "cannot write " + chemin);
+}
+
+}  // namespace regen::installation

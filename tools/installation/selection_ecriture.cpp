@@ -1,11 +1,11 @@
-#include "support/selection_ecriture.h"
+#include "installation/selection_ecriture.h"
 
-#include <gtest/gtest.h>
+#include <fstream>
 
+#include "main/run_error.h"
 #include "platform/texte.h"
-#include "support/process.h"
 
-namespace regen::testing {
+namespace regen::installation {
 
 namespace {
 
@@ -13,7 +13,8 @@ namespace {
 std::string chaine(std::string_view texte, std::int32_t version) {
   const std::string t = version >= 4 ? echappeSel(texte) : std::string(texte);
   if (t.find('"') != std::string::npos) {
-    ADD_FAILURE() << "a selection file of version " << version << " cannot hold " << texte;
+    raiseError(errnum::kMessage, "a selection file of version " + std::to_string(version) +
+                                     " cannot hold " + std::string(texte));
   }
   return "\"" + t + "\"";
 }
@@ -77,7 +78,10 @@ std::string texteSel(const FichierSel& f) {
 }
 
 void ecritSel(const std::string& chemin, const FichierSel& fichier) {
-  ecritFichier(chemin, texteSel(fichier));
+  const std::string texte = texteSel(fichier);
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << texte;
+  if (!f.flush()) raiseError(errnum::kMessage, "cannot write " + chemin);
 }
 
-}  // namespace regen::testing
+}  // namespace regen::installation
