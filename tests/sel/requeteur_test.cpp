@@ -388,13 +388,14 @@ TEST_F(RequeteurTest, ConditionThatCannotBeWrittenNamesTheSelectionAndTheField) 
        "Sélection CLIENTS ligne 2, champ Contact.Nom : le paramêtre multi valeur n'est pas "
        "accepté par l'opérateur commence par"},
       {cond("", "", -1, 0, "1"),
-       "Sélection CLIENTS ligne 2, champ colonne n°1 : Champ calculé 1 : la traduction des "
-       "formules en SQL n'est pas disponible (FLD(1) * 2)"},
+       "Sélection CLIENTS ligne 2, champ colonne n°1 : Champ calculé 1 : Formule <FLD(9) * 2> "
+       "\r\nla pré-traduction pour la Fonction FLD a échoué\r\nLe champ doit etre dans les "
+       "mesures pour etre utilisé dans les calculs"},
   };
   for (const auto& c : cas) {
     Requete q;
     q.colonnes = {col(nom)};
-    q.colonnes[0].formule = "FLD(1) * 2";
+    q.colonnes[0].formule = "FLD(9) * 2";
     q.conditions = {cond("", "", nom, 0, "x"), c.ligne};
     q.conditions[1].connecteur = "Et";
     q.nomSelection = "CLIENTS";
