@@ -212,6 +212,14 @@ void idxDeMySql(DataBase& db, DbTbl& t) {
   }
 }
 
+// Whether the base holds the table now, asked of the provider rather than of
+// the catalog read before.
+bool tableExiste(Connexion& connexion, std::string_view nom) {
+  const std::vector<InfoTable> tables = connexion.tables();
+  return std::any_of(tables.begin(), tables.end(),
+                     [&](const InfoTable& t) { return text::equalsNoCase(t.nom, nom); });
+}
+
 }  // namespace
 
 int DataBase::nbTbl() const { return static_cast<int>(listeTbl.size()); }
@@ -446,52 +454,64 @@ void DataBase::chargeListeTbl() {
       if (typeIgnore(info.type) || trouveTbl(info.nom) != nullptr) {
         continue;
       }
-      auto t = std::make_unique<DbTbl>();
-      const std::string cle = text::upper(text::trim(info.nom));
-      const auto mvt = dico.mvt.find(cle);
-      t->Init(this, info.nom, mvt != dico.mvt.end() && mvt->second,
-              typ == dialecte::kOracle ? info.proprietaire : "");
-      const auto lignes = dico.flds.find(cle);
-      if (lignes != dico.flds.end() && !lignes->second.empty()) {
-        for (const LigneFld& l : lignes->second) {
-          auto f = std::make_unique<DbFld>();
-          f->Init(t.get(), l.nom, l.typ, l.lg, l.no, l.idt & infofld::kSauves);
-          f->EstCpt(l.incremente);
-          f->Ini(l.ini);
-          f->fmt(l.fmt);
-          f->initObg(l.obligatoire);
-          t->ajouteFld(std::move(f));
-        }
-      } else {
-        try {
-          const std::vector<InfoChamp> colonnes = catalogue->colonnes(info.nom);
-          for (std::size_t i = 0; i < colonnes.size(); ++i) {
-            const InfoChamp& c = colonnes[i];
-            const bool numerique = c.type == ado::adNumeric || c.type == 139;
+      const ErrRec courante = errCourante;
+      const ErrRec rt = errRT;
+      try {
+        auto t = std::make_unique<DbTbl>();
+        const std::string cle = text::upper(text::trim(info.nom));
+        const auto mvt = dico.mvt.find(cle);
+        t->Init(this, info.nom, mvt != dico.mvt.end() && mvt->second,
+                typ == dialecte::kOracle ? info.proprietaire : "");
+        const auto lignes = dico.flds.find(cle);
+        if (lignes != dico.flds.end() && !lignes->second.empty()) {
+          for (const LigneFld& l : lignes->second) {
             auto f = std::make_unique<DbFld>();
-            f->Init(t.get(), c.nom, c.type, numerique ? c.precision : c.taille, static_cast<int>(i),
-                    c.autoIncrement ? infofld::kCompteur : 0);
+            f->Init(t.get(), l.nom, l.typ, l.lg, l.no, l.idt & infofld::kSauves);
+            f->EstCpt(l.incremente);
+            f->Ini(l.ini);
+            f->fmt(l.fmt);
+            f->initObg(l.obligatoire);
             t->ajouteFld(std::move(f));
           }
-        } catch (const RunError& e) {
-          errCapteLoc(errCourante, e, "initFlds sur " + t->nom());
-          errPropage(action::kLeve);
+        } else {
+          try {
+            const std::vector<InfoChamp> colonnes = catalogue->colonnes(info.nom);
+            for (std::size_t i = 0; i < colonnes.size(); ++i) {
+              const InfoChamp& c = colonnes[i];
+              const bool numerique = c.type == ado::adNumeric || c.type == 139;
+              auto f = std::make_unique<DbFld>();
+              f->Init(t.get(), c.nom, c.type, numerique ? c.precision : c.taille,
+                      static_cast<int>(i), c.autoIncrement ? infofld::kCompteur : 0);
+              t->ajouteFld(std::move(f));
+            }
+          } catch (const RunError& e) {
+            errCapteLoc(errCourante, e, "initFlds sur " + t->nom());
+            errPropage(action::kLeve);
+          }
         }
-      }
-      const auto idx = dico.idxs.find(cle);
-      const std::vector<LigneIdx>* lignesIdx = idx != dico.idxs.end() ? &idx->second : nullptr;
-      if (typ == dialecte::kOracle && lignesIdx != nullptr && !lignesIdx->empty()) {
-        for (const LigneIdx& l : *lignesIdx) {
-          ajouteIdx(*t, l.nom, l.champs, l.primaire, l.unique);
+        const auto idx = dico.idxs.find(cle);
+        const std::vector<LigneIdx>* lignesIdx = idx != dico.idxs.end() ? &idx->second : nullptr;
+        if (typ == dialecte::kOracle && lignesIdx != nullptr && !lignesIdx->empty()) {
+          for (const LigneIdx& l : *lignesIdx) {
+            ajouteIdx(*t, l.nom, l.champs, l.primaire, l.unique);
+          }
+        } else if (typ == dialecte::kMySql) {
+          idxDeMySql(*this, *t);
+        } else {
+          idxDuCatalogue(*this, *t, lignesIdx);
         }
-      } else if (typ == dialecte::kMySql) {
-        idxDeMySql(*this, *t);
-      } else {
-        idxDuCatalogue(*this, *t, lignesIdx);
+        t->rassembleInfo();
+        t->initIdts(true);
+        listeTbl.push_back(std::move(t));
+      } catch (const RunError&) {
+        // A table dropped by another user of the base since the catalog was
+        // read is left out; any other failure ends the load.
+        if (tableExiste(connexionOuverte(), info.nom)) {
+          throw;
+        }
+        errCourante = courante;
+        errRT = rt;
       }
-      t->rassembleInfo();
-      t->initIdts(true);
-      listeTbl.push_back(std::move(t));
     }
     updateListeTbl();
   } catch (const RunError& e) {
