@@ -46,6 +46,11 @@ std::string pilote(const char* variableEnv, const std::string& fichier) {
   return chemin;
 }
 
+bool existe(const std::string& chemin) {
+  std::error_code ec;
+  return !chemin.empty() && std::filesystem::exists(chemin, ec);
+}
+
 // The MariaDB test server of tools/mariadb-test-server.sh: the env file
 // named by REGEN_MARIADB_ENV (NAME='value' lines), else the variables.
 struct Serveur {
@@ -245,9 +250,10 @@ class CibleOdbcSqlite : public Cible {
   std::int32_t dialecte() const override { return db::dialecte::kAccess; }
   const Particularites& particularites() const override { return particularites_; }
   std::string absence() const override {
-    return pilote_.empty()
-               ? "SQLite ODBC driver libsqlite3odbc.so not found (Debian: libsqliteodbc)"
-               : "";
+    return existe(pilote_)
+               ? ""
+               : "SQLite ODBC driver libsqlite3odbc.so not found (Debian: libsqliteodbc; or "
+                 "REGEN_SQLITE_ODBC_DRIVER)";
   }
   std::unique_ptr<BaseConformance> nouvelleBase() const override {
     auto base = std::make_unique<BaseFichier>();
@@ -317,8 +323,10 @@ class CibleOdbcMariaDb : public Cible {
   std::string absence() const override {
     static const std::string absence = [this] {
       std::string pourquoi;
-      if (pilote_.empty()) {
-        pourquoi = "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb)";
+      if (!existe(pilote_)) {
+        pourquoi =
+            "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb; or "
+            "REGEN_MARIADB_ODBC_DRIVER)";
       } else if (serveur_.base.empty() || (serveur_.socket.empty() && serveur_.port.empty())) {
         pourquoi = kSansServeur;
       } else {
