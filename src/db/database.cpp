@@ -119,7 +119,10 @@ bool ressembleMotDePasse(std::string_view nom) {
 }
 
 std::string litteralSql(std::string_view texte) {
-  return "'" + text::replaceAll(texte, "'", "''") + "'";
+  std::string litteral = "'";
+  litteral += text::replaceAll(texte, "'", "''");
+  litteral += '\'';
+  return litteral;
 }
 
 }  // namespace

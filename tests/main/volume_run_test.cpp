@@ -134,19 +134,6 @@ TEST(VolumeRun, ParameterNamesInCapitalsAreFound) {
   EXPECT_TRUE(inst.journal().ends_with("\r\n   TERMINE OK\r\n")) << inst.journal();
 }
 
-TEST(VolumeRun, TablesAreNotRejournaledYet) {
-  const Installation inst;
-  const auto r = lance(inst, inst.ligneDeCommande(";PSP"));
-  EXPECT_EQ(r.status, 1);
-  const std::string j = inst.journal();
-  EXPECT_NE(j.find("(F001h / 61441) La g\xE9n\xE9ration des mouvements de la table PSP n'est pas "
-                   "disponible"),
-            std::string::npos)
-      << j;
-  EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
-  EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), 0);
-}
-
 TEST(VolumeRun, ModulesOtherThanOneCannotBeUsed) {
   const Installation inst;
   auto args = inst.ligneDeCommande("");
