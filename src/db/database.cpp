@@ -385,6 +385,14 @@ void DataBase::connecte() {
 
   auto connexion = creeConnexion(providerChoisi());
   connexion->ouvre(pc);
+  antislashEchappe = true;
+  if (typ == dialecte::kMySql) {
+    // String literals are written for the way this session reads a backslash.
+    auto mode = connexion->lit("SELECT @@SESSION.sql_mode");
+    antislashEchappe =
+        !(mode->suivant() &&
+          text::findNoCase(mode->valeur(0).enTexte(), "NO_BACKSLASH_ESCAPES") != std::string::npos);
+  }
 
   for (Recordset* rs : std::vector<Recordset*>(recordsets_)) rs->Close();
   catalogue.reset();

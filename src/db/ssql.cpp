@@ -1355,8 +1355,8 @@ void SsqlDialecte::FormateSSQL(std::string& sql, std::int32_t& options) const {
       for (Morceau& x : m) {
         if (x.sorte == Sorte::Litteral) {
           std::string c = contenu(x);
-          // MySQL reads backslashes as escapes inside strings.
-          if (typ == dialecte::kMySql) c = text::replaceAll(c, "\\", "\\\\");
+          // A MySQL session may read backslashes as escapes inside strings.
+          if (typ == dialecte::kMySql && antislashEchappe) c = text::replaceAll(c, "\\", "\\\\");
           x.s = "\"" + text::replaceAll(c, "\"", "\"\"") + (x.ferme ? "\"" : "");
         }
       }

@@ -123,6 +123,10 @@ class SsqlDialecte {
   std::string sepNom = ".";
   std::string tblBidon;
   std::string fmtDate;  // set by the MySQL date probe, "" elsewhere
+  // MySQL: the session reads a backslash inside a string as an escape, so
+  // FormateSSQL doubles it; false where the session has NO_BACKSLASH_ESCAPES
+  // (the connection tells).
+  bool antislashEchappe = true;
 
   // Sets the literals, modeDesc and optionsDialecte from typ (fmtDate is left
   // to the MySQL date probe).

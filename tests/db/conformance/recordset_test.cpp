@@ -248,6 +248,28 @@ TEST_P(RecordsetConformance, EditingARecordSetWritesTheRowsForEveryConnection) {
   }
 }
 
+// Texts written by a record set, and looked for with a literal, come back
+// unchanged, whatever quotes, backslashes or pattern characters they hold.
+TEST_P(RecordsetConformance, TextsComeBackAsTheyWereWritten) {
+  const char* textes[] = {"l'été", "C:\\temp\\", "a\\'b", "dit \"oui\"", "100%_x", "\\\\"};
+  int id = 100;
+  for (const char* texte : textes) {
+    SCOPED_TRACE(texte);
+    ++id;
+    auto rs = ouvreRs(modeouv::kKeyset);
+    rs->AddNew();
+    rs->valeur("ID", id);
+    rs->valeur("NOM", texte);
+    rs->Update();
+    db::rsFerme(rs);
+    EXPECT_EQ(valeur(*db, "SELECT [NOM] FROM [" + table + "] WHERE [ID] = " + std::to_string(id)),
+              texte);
+    EXPECT_EQ(valeur(*db, "SELECT [ID] FROM [" + table +
+                              "] WHERE [NOM] = " + db->SSQLVal(texte, db::ado::adVarWChar)),
+              std::to_string(id));
+  }
+}
+
 REGEN_CONFORMANCE(RecordsetConformance);
 
 }  // namespace
