@@ -85,7 +85,7 @@ const std::vector<const Cible*>& cibles();
 void PrintTo(const Cible* c, std::ostream* os);
 
 // A value as the targets can agree on it: "NULL", a number in the general
-// numeric form, a date "YYYY-MM-DD[ HH:MM:SS]" (also from an ISO text), or the text.
+// numeric form, a date as texteIso writes it (also from an ISO text), or the text.
 std::string normalise(const db::Valeur& v);
 
 // A conformance test on a fresh base of its target, with helpers that go

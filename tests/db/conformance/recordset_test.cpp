@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/dbtbl.h"
 #include "db/recordset.h"
 #include "main/run_error.h"
 #include "support/conformance.h"
@@ -268,6 +269,52 @@ TEST_P(RecordsetConformance, TextsComeBackAsTheyWereWritten) {
                               "] WHERE [NOM] = " + db->SSQLVal(texte, db::ado::adVarWChar)),
               std::to_string(id));
   }
+}
+
+// A described table with an identifier double (DECIMAL(15,0) on MySQL):
+// numbers and dates written by a record set come back as they were, and a row
+// found again by its identifier is edited in place.
+TEST_P(RecordsetConformance, NumbersAndDatesComeBackAsTheyWereWritten) {
+  if (ecarts().sansSqlMaison) {
+    GTEST_SKIP() << "dates are written with CVDATE on Access: " << ecarts().sansSqlMaison.raison;
+  }
+  const std::string valeurs = t("VAL");
+  auto d = std::make_unique<db::DbTbl>();
+  d->Init(nullptr, valeurs);
+  d->AddFld("Id", db::ado::adDouble, 15, db::infofld::kIdtPossible);
+  d->AddFld("Reel", db::ado::adDouble, 8);
+  d->AddFld("Entier", db::ado::adInteger, 4);
+  d->AddFld("Quand", db::ado::adDate, 8);
+  d->AddFld("Jour", db::ado::adDate, 8);
+  d->AddIdx("PK", "id", true, true);
+  db->AddTbl(std::move(d));
+  std::int32_t options = 15;
+  auto rs = db->OpenRecordSet("SELECT * FROM [" + valeurs + "]", modeouv::kKeyset, options);
+  rs->AddNew();
+  rs->valeur("ID", 9999999999.0);
+  rs->valeur("REEL", -1234.5625);
+  rs->valeur("ENTIER", -2147483647);
+  rs->valeur("QUAND", db::dateDe(2024, 2, 29, 23, 59, 58));
+  rs->valeur("JOUR", db::dateDe(1999, 12, 31));
+  rs->Update();
+  db::rsFerme(rs);
+  const auto attendu = std::vector<std::vector<std::string>>{
+      {"9999999999", "-1234.5625", "-2147483647", "2024-02-29 23:59:58", "1999-12-31 00:00:00"}};
+  const std::string select =
+      "SELECT [ID], [REEL], [ENTIER], [QUAND], [JOUR] FROM [" + valeurs + "]";
+  EXPECT_EQ(lignes(*db, select), attendu);
+
+  options = 15;
+  rs = db->OpenRecordSet(select, modeouv::kDynamique, options);
+  ASSERT_TRUE(db::rsTrouve(*rs, "ID", 9999999999.0));
+  rs->valeur("QUAND", db::dateDe(2000, 1, 1, 0, 0, 1));
+  rs->valeur("REEL", 0.1);
+  rs->Update();
+  db::rsFerme(rs);
+  EXPECT_EQ(
+      lignes(*autreConnexion(), select),
+      (std::vector<std::vector<std::string>>{
+          {"9999999999", "0.1", "-2147483647", "2000-01-01 00:00:01", "1999-12-31 00:00:00"}}));
 }
 
 REGEN_CONFORMANCE(RecordsetConformance);
