@@ -202,6 +202,43 @@ TEST_P(GenerateursConformance, TheGeneratorsGiveTheSameRowsEverywhere) {
   });
 }
 
+// LIE links rows to GEN (one to nothing); the joins that SSQLJoin writes give
+// the same rows everywhere.
+TEST_P(GenerateursConformance, TheJoinsGiveTheSameRowsEverywhere) {
+  const std::string lie = t("LIE");
+  db->ExecuteSQL("CREATE TABLE [" + lie +
+                     "] ([ID] INTEGER NOT NULL, [GEN] DOUBLE, [LIB] VARCHAR(10),"
+                     " PRIMARY KEY ([ID]))",
+                 15);
+  for (const char* valeurs : {"1, 1, 'l1'", "2, 1, 'l2'", "3, 3, 'l3'", "4, 9, 'orphelin'"}) {
+    db->ExecuteSQL("INSERT INTO [" + lie + "] ([ID], [GEN], [LIB]) VALUES (" + valeurs + ")", 15);
+  }
+  struct CasJointure {
+    const char* nom;
+    std::int32_t options;
+    Lignes attendu;
+  };
+  const CasJointure cas[] = {
+      {"inner", 0, {{"1", "l1"}, {"1", "l2"}, {"3", "l3"}}},
+      {"outer",
+       db::optjoin::kExterne,
+       {{"1", "l1"}, {"1", "l2"}, {"2", "NULL"}, {"3", "l3"}, {"4", "NULL"}}},
+      {"without JOIN", db::optjoin::kSansJoin, {{"1", "l1"}, {"1", "l2"}, {"3", "l3"}}},
+  };
+  for (const CasJointure& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::string from;
+    std::string alias = ";";
+    const std::string condition =
+        db->SSQLJoin({table, "G", "id", lie, "L", "gen", c.options}, from, alias);
+    const std::string sql = "SELECT " + db->nomSSQL("G", "id") + ", " + db->nomSSQL("L", "lib") +
+                            " FROM " + from + (condition.empty() ? "" : " WHERE " + condition) +
+                            " ORDER BY " + db->nomSSQL("G", "id") + ", " + db->nomSSQL("L", "id");
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(lignes(*db, sql), c.attendu);
+  }
+}
+
 // On Access the generators below write the house functions (CVDATE, Cdate,
 // NOW, IsNull, FORMAT, TOP, " & "), which the base must understand.
 TEST_P(GenerateursConformance, TheGeneratorsOfHouseFunctionsGiveTheSameRowsEverywhere) {
