@@ -216,6 +216,8 @@ Particularites particularitesMariaDb() {
   p.typeCatalogueIdentifiant = db::ado::adNumeric;
   p.raisonTypesCatalogue =
       "the MySQL DDL writes a wide varchar as CHAR(n) and an identifier double as DECIMAL(15,0)";
+  p.nomsCatalogueMinuscules = {
+      true, "the product's MySQL servers run with lower_case_table_names=1, as the test server"};
   p.nomClePrimaire = "PRIMARY";
   p.raisonNomClePrimaire =
       "MySQL names every primary key PRIMARY, and the indexes are read from SHOW KEYS";

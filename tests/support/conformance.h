@@ -42,6 +42,8 @@ struct Particularites {
   std::int32_t typeCatalogueTexte = db::ado::adVarWChar;
   std::int32_t typeCatalogueIdentifiant = db::ado::adDouble;
   std::string raisonTypesCatalogue;
+  // The catalog gives table names in lower case, whatever case created them.
+  Ecart nomsCatalogueMinuscules;
   // The name a primary index has once read back from the base; empty when
   // it keeps the name it was created with.
   std::string nomClePrimaire;

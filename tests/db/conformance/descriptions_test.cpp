@@ -267,6 +267,32 @@ TEST_P(DescriptionsConformance, ADroppedTableLeavesNeitherDescriptionNorDictiona
   EXPECT_EQ(db->trouveTbl(table), nullptr);
 }
 
+TEST_P(DescriptionsConformance, NamesAreFoundWhateverTheirCase) {
+  auto db = ouvre();
+  const std::string table = t("Casse");
+  db->AddTbl(descriptionCtc(table));
+  db = rouvre(db);
+  std::string auCatalogue;
+  for (const db::InfoTable& info : db->catalogue->tables()) {
+    if (text::equalsNoCase(info.nom, table)) auCatalogue = info.nom;
+  }
+  EXPECT_EQ(auCatalogue, ecarts().nomsCatalogueMinuscules ? text::lower(table) : text::upper(table))
+      << ecarts().nomsCatalogueMinuscules.raison;
+  for (const std::string& nom : {text::lower(table), text::upper(table), " " + table + " "}) {
+    SCOPED_TRACE(nom);
+    EXPECT_TRUE(db->ExisteTbl(text::trim(nom), true));
+    EXPECT_TRUE(db->ExisteTbl(nom));
+    ASSERT_NE(db->trouveTbl(nom), nullptr);
+    EXPECT_EQ(db->trouveTbl(nom)->nom(), text::upper(table));
+    EXPECT_EQ(db->trouveTbl(nom)->GetNoFld(" NOM "), 1);
+  }
+  std::int32_t options = 15;
+  auto rs = db->OpenRecordSet("select [Id], [nOm] from [" + text::lower(table) + "]", 0, options);
+  ASSERT_NE(rs, nullptr);
+  EXPECT_TRUE(db::rsExisteFld(*rs, "NOM"));
+  EXPECT_TRUE(db::rsExisteFld(*rs, "id"));
+}
+
 REGEN_CONFORMANCE(DescriptionsConformance);
 
 }  // namespace
