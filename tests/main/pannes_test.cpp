@@ -1,0 +1,299 @@
+// Runs that end badly: killed outright, interrupted, run twice at once, or
+// kept from the movement file by another program. What they leave must be
+// whole: every completed row in both channels, a sound base, a movement file
+// of whole records, and a next run that completes the work.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mvt/decodeur_mvt.h"
+#include "mvt/enfant.h"
+#include "platform/texte.h"
+#include "support/installation.h"
+#include "support/selection_ecriture.h"
+
+extern char** environ;
+
+namespace regen {
+namespace {
+
+using testing::Installation;
+using testing::OptionsInstallation;
+using testing::TableInstallation;
+
+constexpr int kGrandeTable = 100000;
+// The killed run is run again whole: big enough to be killed mid-table.
+constexpr int kTableTuee = 20000;
+// Far enough into the table to be past the first chunks of rows read.
+constexpr std::int64_t kEnregistrementsAvantPanne = 2000;
+// The largest record of the numbered tables: kind, code, name, identifier,
+// the label's item ("L" and up to 6 digits), terminator.
+constexpr std::int64_t kTailleMaxEnregistrement = 1 + 1 + 8 + 8 + 3 + 2 + 7 + 1;
+constexpr auto kDelaiMax = std::chrono::seconds(120);
+
+// A movementable table of `n` rows with identifiers 1 to n.
+TableInstallation tableNumerotee(std::string nom, int n, bool mouvementable = true) {
+  std::vector<std::string> lignes;
+  lignes.reserve(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i)
+    lignes.push_back(std::to_string(i) + ", 'L" + std::to_string(i) + "'");
+  return TableInstallation{
+      nom, {{"Id" + nom, "DOUBLE"}, {"Libelle", "VARCHAR(20)"}}, std::move(lignes), mouvementable};
+}
+
+Installation installation(std::vector<TableInstallation> tables) {
+  OptionsInstallation o;
+  o.tables = {testing::tablePsp()};
+  for (TableInstallation& t : tables) o.tables.push_back(std::move(t));
+  return Installation(o);
+}
+
+void ecritSelectionVide(const Installation& inst) {
+  testing::FichierSel f;
+  f.libelle = "Toutes";
+  f.version = 5;
+  testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
+}
+
+std::string cheminMvt(const Installation& inst) { return inst.dossierParam() + "/Ovan.Mvt"; }
+
+std::int64_t tailleFichier(const std::string& chemin) {
+  std::error_code ec;
+  const auto taille = std::filesystem::file_size(chemin, ec);
+  return ec ? 0 : static_cast<std::int64_t>(taille);
+}
+
+// The movement file decoded whole; a cut or corrupt record fails the test.
+std::vector<testing::EnregistrementLu> enregistrements(const Installation& inst) {
+  std::vector<testing::EnregistrementLu> tout;
+  const std::string contenu = testing::litFichier(cheminMvt(inst));
+  try {
+    testing::DecodeurMvt decodeur(contenu);
+    tout = decodeur.tout();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "fichier de mouvements illisible : " << e.what() << " (taille "
+                  << contenu.size() << ")";
+  }
+  return tout;
+}
+
+std::vector<double> idsFichier(const Installation& inst, std::string_view nom) {
+  std::vector<double> ids;
+  for (const auto& e : enregistrements(inst)) {
+    if (text::trim(e.nom) == nom) ids.push_back(e.identifiant);
+  }
+  return ids;
+}
+
+// The table's name as the movements hold it, padded to 8 characters.
+std::string nomMvt(std::string_view nom) {
+  std::string n(nom);
+  n.resize(8, ' ');
+  return n;
+}
+
+std::int64_t nbMouvements(const Installation& inst, std::string_view nom) {
+  return inst
+      .valeur(inst.baseVolume(),
+              "SELECT COUNT(*) FROM MVTS_OVAN WHERE NOMTBL = '" + nomMvt(nom) + "'")
+      .enEntier();
+}
+
+std::int64_t nbMouvementsDistincts(const Installation& inst, std::string_view nom) {
+  return inst
+      .valeur(inst.baseVolume(),
+              "SELECT COUNT(*) FROM (SELECT DISTINCT NOMTBL, IDDOUBLE, OP FROM MVTS_OVAN WHERE "
+              "NOMTBL = '" +
+                  nomMvt(nom) + "')")
+      .enEntier();
+}
+
+// Identifiers 1 to n, the order in which the rows are read.
+std::vector<double> premiers(std::int64_t n) {
+  std::vector<double> ids;
+  for (std::int64_t i = 1; i <= n; ++i) ids.push_back(static_cast<double>(i));
+  return ids;
+}
+
+std::string journal(const Installation& inst) { return text::fromCp1252(inst.journal()); }
+
+// A run of the program started in the background, with no terminal.
+class Execution {
+ public:
+  Execution(const Installation& inst, const std::vector<std::string>& args)
+      : sortie_(dossier_ / "err") {
+    std::vector<std::string> argv = {REGENERATOR_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
+    for (const auto& [k, v] : inst.environnement()) envs.push_back(k + "=" + v);
+    std::vector<char*> cenv;
+    for (auto& e : envs) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, sortie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&fa, inst.racine().c_str());
+    const int rc = posix_spawn(&pid_, REGENERATOR_EXE, &fa, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start the program");
+  }
+  ~Execution() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      attend();
+    }
+  }
+  Execution(const Execution&) = delete;
+  Execution& operator=(const Execution&) = delete;
+
+  // Waits, polling, until `condition` holds; false if the run ended first or
+  // the time ran out.
+  template <typename Condition>
+  bool attendQue(Condition condition) {
+    const auto fin = std::chrono::steady_clock::now() + kDelaiMax;
+    bool vrai = condition();
+    while (!vrai && std::chrono::steady_clock::now() < fin && vivant()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      vrai = condition();
+    }
+    return vrai;
+  }
+
+  void signale(int signal) const { ::kill(pid_, signal); }
+
+  // The exit status, or -signal when a signal ended the program.
+  int attend() {
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    pid_ = -1;
+    statut_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+    return statut_;
+  }
+
+  std::string erreurs() const { return testing::litFichier(sortie_); }
+
+ private:
+  bool vivant() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
+
+  testing::DossierTemp dossier_;
+  std::string sortie_;
+  pid_t pid_ = -1;
+  int statut_ = 0;
+};
+
+bool fichierAuMoins(const Installation& inst, std::int64_t enregistrements) {
+  return tailleFichier(cheminMvt(inst)) >= enregistrements * kTailleMaxEnregistrement;
+}
+
+TEST(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
+  const Installation inst = installation({tableNumerotee("GRD", kTableTuee)});
+  ecritSelectionVide(inst);
+  {
+    Execution run(inst, inst.ligneDeCommande("GRD"));
+    ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, kEnregistrementsAvantPanne); }))
+        << "the run ended or stalled before the kill: " << run.erreurs() << journal(inst);
+    run.signale(SIGKILL);
+    ASSERT_EQ(run.attend(), -SIGKILL);
+  }
+  EXPECT_EQ(inst.valeur(inst.baseVolume(), "PRAGMA integrity_check").enTexte(), "ok");
+  const std::vector<double> fichier = idsFichier(inst, "GRD");
+  const std::int64_t enBase = nbMouvements(inst, "GRD");
+  ASSERT_GE(static_cast<std::int64_t>(fichier.size()), kEnregistrementsAvantPanne);
+  ASSERT_LT(static_cast<std::int64_t>(fichier.size()), kTableTuee) << "not killed mid-table";
+  // The file is written first: at most the row in flight is missing from the base.
+  EXPECT_EQ(fichier, premiers(static_cast<std::int64_t>(fichier.size())));
+  EXPECT_TRUE(enBase == static_cast<std::int64_t>(fichier.size()) ||
+              enBase + 1 == static_cast<std::int64_t>(fichier.size()))
+      << enBase << " rows for " << fichier.size() << " records";
+  EXPECT_EQ(nbMouvementsDistincts(inst, "GRD"), enBase);
+  EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT MAX(IDDOUBLE) FROM MVTS_OVAN").enEntier(),
+            enBase);
+
+  const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("GRD"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string j = journal(inst);
+  EXPECT_TRUE(j.ends_with("\r\n   TERMINE OK\r\n"))
+      << j.substr(j.size() > 2000 ? j.size() - 2000 : 0);
+  EXPECT_EQ(nbMouvements(inst, "GRD"), kTableTuee);
+  EXPECT_EQ(nbMouvementsDistincts(inst, "GRD"), kTableTuee);
+  EXPECT_EQ(idsFichier(inst, "GRD").size(), fichier.size() + kTableTuee);
+}
+
+TEST(Pannes, InterruptDuringTheSecondOfThreeTables) {
+  const Installation inst = installation(
+      {tableNumerotee("UNE", 3), tableNumerotee("DEUX", kGrandeTable), tableNumerotee("TROIS", 5)});
+  ecritSelectionVide(inst);
+  {
+    Execution run(inst, inst.ligneDeCommande("UNE;DEUX;TROIS"));
+    ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, 3 + kEnregistrementsAvantPanne); }))
+        << run.erreurs() << journal(inst);
+    run.signale(SIGINT);
+    EXPECT_EQ(run.attend(), 1) << run.erreurs();
+    EXPECT_NE(run.erreurs().find("Abandon par l'utilisateur"), std::string::npos) << run.erreurs();
+  }
+  const std::string j = journal(inst);
+  const auto une = j.find("   Génére 3 lignes pour la table UNE pour la requete S\r\n");
+  const auto bloc = j.find("      erreur critique (F099h / 61593) Abandon par l'utilisateur\r\n");
+  EXPECT_NE(une, std::string::npos) << j;
+  EXPECT_NE(bloc, std::string::npos) << j;
+  EXPECT_LT(une, bloc);
+  EXPECT_NE(j.find("      Réponse par défaut [OK]\r\n", bloc), std::string::npos) << j;
+  EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
+  EXPECT_EQ(j.find("table DEUX"), std::string::npos) << j;
+  EXPECT_EQ(j.find("table TROIS"), std::string::npos) << j;
+
+  EXPECT_EQ(nbMouvements(inst, "UNE"), 3);
+  EXPECT_EQ(nbMouvements(inst, "TROIS"), 0);
+  EXPECT_EQ(idsFichier(inst, "TROIS"), std::vector<double>{});
+  // The row in progress finishes: both channels hold the same rows.
+  const std::vector<double> deux = idsFichier(inst, "DEUX");
+  EXPECT_GE(static_cast<std::int64_t>(deux.size()), kEnregistrementsAvantPanne);
+  EXPECT_LT(static_cast<std::int64_t>(deux.size()), kGrandeTable);
+  EXPECT_EQ(deux, premiers(static_cast<std::int64_t>(deux.size())));
+  EXPECT_EQ(nbMouvements(inst, "DEUX"), static_cast<std::int64_t>(deux.size()));
+}
+
+TEST(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
+  const Installation inst = installation({tableNumerotee("VER", 3)});
+  ecritSelectionVide(inst);
+  const testing::TeneurDeVerrou teneur(cheminMvt(inst));
+  const auto debut = std::chrono::steady_clock::now();
+  const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("VER"));
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  EXPECT_EQ(r.status, 1) << r.err;
+  // Fifty waits of 100 ms before the question, whose default is Cancel.
+  EXPECT_GE(duree, std::chrono::milliseconds(4500));
+  const std::string j = journal(inst);
+  EXPECT_NE(j.find("accès bloqué pour " + cheminMvt(inst)), std::string::npos) << j;
+  EXPECT_NE(j.find("      Réponse par défaut [OK]\r\n"), std::string::npos) << j;
+  EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
+  EXPECT_EQ(j.find("Génére"), std::string::npos) << j;
+  EXPECT_EQ(tailleFichier(cheminMvt(inst)), 0);
+  EXPECT_EQ(nbMouvements(inst, "VER"), 0);
+}
+
+}  // namespace
+}  // namespace regen
