@@ -538,8 +538,18 @@ bool DbTbl::ecritDico() const {
 
 void DbTbl::metsAJourLigne(const std::string& update, const std::string& insert) {
   const std::int64_t lignes = db_->ExecuteSQL(update, kOptionsCourantes | optexec::kLignes);
-  if (lignes == 0) {
+  if (lignes != 0) {
+    return;
+  }
+  try {
     db_->ExecuteSQL(insert, kOptionsCourantes);
+  } catch (const RunError& e) {
+    // Another program describing the same base at the same time inserted the
+    // row first: write our values over it.
+    if (e.numero() != errnum::kDoublon) {
+      throw;
+    }
+    db_->ExecuteSQL(update, kOptionsCourantes);
   }
 }
 

@@ -392,8 +392,14 @@ void DataBase::putOvanDbCharge(std::int32_t aMettre, std::int32_t aOter) {
 
 void DataBase::creeDico() {
   for (const std::string_view nom : kDicos) {
-    if (!ExisteTbl(nom, true)) {
+    if (ExisteTbl(nom, true)) continue;
+    try {
       AddTbl(descriptionDico(nom));
+    } catch (const RunError&) {
+      // Another program of the installation opening the same base at the
+      // same time may have created it first.
+      catalogue->rafraichit();
+      if (!ExisteTbl(nom, true)) throw;
     }
   }
 }

@@ -327,8 +327,13 @@ bool vlmOuvreRegistre(const ParamsRegistre& registre) {
     errCapte(ex);
   }
   if (!ouverte) {
+    // The provider's own message says why (locked, missing, refused); keep it
+    // under the product's message.
+    const std::string cause = errCourante.numero != 0 ? errCourante.description : "";
     errCourante = ErrRec{errnum::kParametrage, "",
-                         "Impossible d'ouvrir la base des volumes.\r\nProgramme interrompu", ""};
+                         "Impossible d'ouvrir la base des volumes.\r\nProgramme interrompu" +
+                             (cause.empty() ? std::string() : "\r\n" + cause),
+                         ""};
     errPropage(action::kLeve);
   }
 

@@ -295,5 +295,32 @@ TEST(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
   EXPECT_EQ(nbMouvements(inst, "VER"), 0);
 }
 
+TEST(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
+  constexpr int kLignes = 5000;
+  const Installation inst = installation({tableNumerotee("DBL", kLignes)});
+  ecritSelectionVide(inst);
+  int statuts[2] = {-1, -1};
+  std::string erreurs[2];
+  {
+    Execution a(inst, inst.ligneDeCommande("DBL"));
+    Execution b(inst, inst.ligneDeCommande("DBL"));
+    statuts[0] = a.attend();
+    statuts[1] = b.attend();
+    erreurs[0] = a.erreurs();
+    erreurs[1] = b.erreurs();
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(statuts[i], 0) << erreurs[i] << journal(inst);
+  EXPECT_EQ(inst.valeur(inst.baseVolume(), "PRAGMA integrity_check").enTexte(), "ok");
+  EXPECT_EQ(nbMouvements(inst, "DBL"), kLignes);
+  EXPECT_EQ(nbMouvementsDistincts(inst, "DBL"), kLignes);
+  // Each run appends a record for every row; interleaved, but whole.
+  std::vector<double> ids = idsFichier(inst, "DBL");
+  EXPECT_EQ(ids.size(), 2u * kLignes);
+  std::sort(ids.begin(), ids.end());
+  std::vector<double> attendus;
+  for (const double id : premiers(kLignes)) attendus.insert(attendus.end(), {id, id});
+  EXPECT_EQ(ids, attendus);
+}
+
 }  // namespace
 }  // namespace regen
