@@ -126,7 +126,11 @@ TEST_F(Volume, RegistryThatCannotBeOpenedStopsTheProgram) {
     FAIL() << "no error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.numero(), 61440);
-    EXPECT_EQ(e.description(), "Impossible d'ouvrir la base des volumes.\r\nProgramme interrompu");
+    // The product's message first, then the provider's cause (a missing file base).
+    EXPECT_TRUE(e.description().starts_with(
+        "Impossible d'ouvrir la base des volumes.\r\nProgramme interrompu\r\n"))
+        << e.description();
+    EXPECT_NE(e.description().find(inst->registre()), std::string::npos) << e.description();
   }
   EXPECT_EQ(etatVolume().registre, nullptr);
 }
