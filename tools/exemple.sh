@@ -56,5 +56,6 @@ if command -v sqlite3 >/dev/null; then
     "SELECT '  ' || NOMTBL || ' ' || COUNT(*) || ' mouvements' FROM MVTS_OVAN GROUP BY NOMTBL"
 fi
 echo "  premiers enregistrements du fichier :"
-"$bin/tools/lecteur_mvt" "$racine/volume1/prospects/Ovan.Mvt" | head -3 | sed 's/^/    /'
+# The reader stops on the closed pipe once three lines are shown.
+{ "$bin/tools/lecteur_mvt" "$racine/volume1/prospects/Ovan.Mvt" || true; } | head -3 | sed 's/^/    /'
 exit "$statut"
