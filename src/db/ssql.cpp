@@ -1154,8 +1154,12 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
     out = op.connecteur == "Et" ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
   } else {
     const bool contient = c.operateur >= 10;
+    // MySQL's LIKE takes a backslash as its escape whatever the session's
+    // sql_mode: a typed one must stand for itself.
+    const std::string valeur =
+        typ == dialecte::kMySql ? text::replaceAll(c.valeur1, "\\", "\\\\") : c.valeur1;
     const std::string motif =
-        c.valeurExpression ? c.valeur1 : litteral((contient ? "%" : "") + c.valeur1 + "%");
+        c.valeurExpression ? c.valeur1 : litteral((contient ? "%" : "") + valeur + "%");
     out = champ + " " + symboles + " " + motif;
   }
   return out;

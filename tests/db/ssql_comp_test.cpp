@@ -106,6 +106,8 @@ TEST_F(SsqlCompTest, EveryOperatorInEveryDialect) {
       {S, {9, "C", "nom", T, "O'", "", 0, false}, "[C].[nom] NOT LIKE 'O''%'"},
       {O, {10, "C", "nom", T, "on", "", 0, false}, "\"C\".\"nom\" LIKE '%on%'"},
       {M, {11, "C", "nom", T, "on", "", 0, false}, "`C`.`nom` NOT LIKE '%on%'"},
+      {M, {8, "C", "nom", T, "C:\\", "", 0, false}, "`C`.`nom` LIKE 'C:\\\\%'"},
+      {A, {8, "C", "nom", T, "C:\\", "", 0, false}, "[C].[nom] LIKE 'C:\\%'"},
       {A, {10, "C", "n", N, "5", "", 0, false}, "[C].[n] LIKE '%5%'"},
       {W, {8, "C", "nom", T, "x' OR 'a'='a", "", 0, false}, "C.nom LIKE 'x'' OR ''a''=''a%'"},
       // Dates through SSQLDate, Booleans by the dialect's true.
