@@ -413,6 +413,17 @@ TEST_F(SqliteTest, CatalogTablesLeaveOutSqliteInternalsAndShowAttachedBases) {
   EXPECT_EQ(cnx->colonnes("liee").size(), 1u);
 }
 
+TEST_F(SqliteTest, AnAttachedBaseTakesTheJournalModeAndSynchronousLevelOfTheSettings) {
+  BaseDeTest volume;
+  volume.connecte();
+  // A volume base reached through the virtual base would otherwise flush at
+  // every commit (SQLite's default for an attached base is FULL).
+  cnx->execute("attach database '" + volume.fichier() + "' AS VOLUME");
+  EXPECT_EQ(valeurDe("PRAGMA VOLUME.synchronous").enEntier(), 1);  // NORMAL
+  EXPECT_EQ(valeurDe("PRAGMA VOLUME.journal_mode").enTexte(), "wal");
+  EXPECT_EQ(valeurDe("PRAGMA main.synchronous").enEntier(), 1);
+}
+
 TEST_F(SqliteTest, IndexesIncludeThePrimaryKeyUnderItsAccessName) {
   executeTout(
       {"CREATE TABLE A (ID1 INTEGER, ID2 TEXT(5), NOM TEXT(20), VILLE TEXT(20), "

@@ -83,8 +83,9 @@ void ConnexionSqlite::ouvre(const ParamsConnexion& p) {
   lien_ = std::move(nouveau);
   try {
     delaiCommande(p.delaiCommande);
-    executeInterne("PRAGMA journal_mode=" + journal);
-    executeInterne("PRAGMA synchronous=" + synchrone);
+    journal_ = journal;
+    synchrone_ = synchrone;
+    appliqueModes();
   } catch (...) {
     lien_.reset();
     throw;
@@ -141,6 +142,21 @@ void ConnexionSqlite::executeInterne(std::string_view sql) {
   verifie(lien_->db, rc, *erreurs_);
 }
 
+void ConnexionSqlite::appliqueModes() {
+  std::vector<std::string> schemas;
+  {
+    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
+    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+      std::string nom = colonneTexte(liste.get(), 0);
+      if (nom != "temp") schemas.push_back(std::move(nom));
+    }
+  }
+  for (const std::string& schema : schemas) {
+    executeInterne("PRAGMA " + nomCite(schema) + ".journal_mode=" + journal_);
+    executeInterne("PRAGMA " + nomCite(schema) + ".synchronous=" + synchrone_);
+  }
+}
+
 std::int64_t ConnexionSqlite::execute(std::string_view sql) {
   Instruction instruction = prepare(sql);
   sqlite3* db = lien_->db;
@@ -148,6 +164,9 @@ std::int64_t ConnexionSqlite::execute(std::string_view sql) {
   int rc = SQLITE_ROW;
   while (rc == SQLITE_ROW) rc = sqlite3_step(instruction.get());
   verifie(db, rc, *erreurs_);
+  if (text::equalsNoCase(text::left(text::trimLeft(sqlite3_sql(instruction.get())), 6), "ATTACH")) {
+    appliqueModes();
+  }
   // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE: it
   // only belongs to this statement when the statement changed rows.
   return sqlite3_total_changes64(db) != avant ? sqlite3_changes64(db) : 0;

@@ -50,9 +50,15 @@ class ConnexionSqlite final : public Connexion {
   // The schema ("main" or an attached base) that holds the table; raises
   // when none does.
   std::string schemaDe(std::string_view table, std::string& nomExact);
+  // Gives every base of the connection, attached ones included, the journal
+  // mode and synchronous level of the settings (an attached base would
+  // otherwise flush at every commit, SQLite's default).
+  void appliqueModes();
 
   std::shared_ptr<std::vector<ErreurProvider>> erreurs_;
   std::shared_ptr<Lien> lien_;
+  std::string journal_;    // checked journal mode
+  std::string synchrone_;  // checked synchronous level
 };
 
 }  // namespace regen::db::sqlite
