@@ -36,7 +36,7 @@ using testing::TableInstallation;
 
 constexpr int kGrandeTable = 100000;
 // The killed run is run again whole: big enough to be killed mid-table.
-constexpr int kTableTuee = 20000;
+constexpr int kTableTuee = 100000;
 // Far enough into the table to be past the first chunks of rows read.
 constexpr std::int64_t kEnregistrementsAvantPanne = 2000;
 // The largest record of the numbered tables: kind, code, name, identifier,
