@@ -22,12 +22,13 @@
 #include "sel/selection.h"
 #include "support/conformance.h"
 #include "support/process.h"
+#include "support/requeteur_cas.h"
 
 namespace regen {
 namespace {
 
 namespace ado = db::ado;
-using Lignes = std::vector<std::string>;
+using namespace cas_requeteur;
 
 // The dialect-3 targets that reach the server through the MariaDB client.
 std::vector<const testing::Cible*> ciblesMariaDb() {
@@ -36,24 +37,6 @@ std::vector<const testing::Cible*> ciblesMariaDb() {
     if (c->nom() == "MariaDb") liste.push_back(c);
   }
   return liste;
-}
-
-ColSelect col(std::int16_t champ, std::int32_t genre = 0) {
-  return ColSelect{champ, genre, "", "", "", ""};
-}
-SelCond cond(std::string liaison, std::string connecteur, std::int16_t champ, std::int32_t op,
-             std::string v1, std::string v2 = "", std::int32_t flags = 0) {
-  return SelCond{std::move(liaison), std::move(connecteur), champ, "", op, flags,
-                 std::move(v1),      std::move(v2)};
-}
-SelCond parenthese(std::string liaison) {
-  return SelCond{std::move(liaison), "", 0, "", -1, 0, "", ""};
-}
-TriSelect tri(std::int16_t champ, std::string sens = "") {
-  return TriSelect{champ, std::move(sens)};
-}
-std::int16_t f(std::string_view alias, std::string_view nom) {
-  return static_cast<std::int16_t>(trouveChampRequeteur(alias, nom, 0));
 }
 
 // Contacts (CTC) work in companies (SOC) which may belong to a group (GRP on
@@ -244,76 +227,16 @@ TEST_P(RequeteurMariaDb, BackslashesAndQuotesCompareAsTyped) {
 }
 
 TEST_P(RequeteurMariaDb, SelectionsReturnTheirRows) {
-  const std::int16_t id = f("CTC", "ID"), nom = f("CTC", "NOM"), n = f("CTC", "N"),
-                     ville = f("CTC", "VILLE"), soc = f("SOC", "LIB"), grp = f("GRP", "LIB"),
-                     act = f("ACT", "LIB"), prs = f("PRS", "NOM"), actif = f("CTC", "ACTIF");
-  const struct {
-    std::string quoi;
-    std::string principal;
-    std::vector<ColSelect> colonnes;
-    std::vector<SelCond> conditions;
-    std::vector<TriSelect> tris;
-    Lignes attendu;
-  } cas[] = {
-      {"a selection in brackets",
-       "CTC",
-       {col(id)},
-       {cond("", "", nom, 0, "Dupont"), cond("(", "Ou", ville, 0, "Lyon"),
-        cond(")", "Et", n, 2, "6")},
-       {tri(id)},
-       {"1", "1500"}},
-      {"nulls and empty values", "CTC", {col(id)}, {cond("", "", nom, 0, "")}, {tri(id)}, {"4"}},
-      {"a value that tries to change the statement",
-       "CTC",
-       {col(id)},
-       {cond("", "", nom, 0, "x' OR '1'='1")},
-       {},
-       {}},
-      {"inner and outer joins",
-       "CTC",
-       {col(id), col(soc), col(grp)},
-       {},
-       {tri(id)},
-       {"1|Alpha|G1", "2|Beta|NULL", "4|Alpha|G1", "1500|Beta|NULL"}},
-      {"a condition through a chain of links",
-       "CTC",
-       {col(nom)},
-       {cond("", "", grp, 0, "G1")},
-       {tri(nom, "DESC")},
-       {"Dupont", "NULL"}},
-      {"a chain of links from the actions",
-       "ACT",
-       {col(act), col(grp)},
-       {},
-       {tri(act)},
-       {"Appel|G1", "Visite|NULL"}},
-      {"an optional restricted alias",
-       "ACT",
-       {col(act), col(prs)},
-       {},
-       {tri(act)},
-       {"Appel|Dupont", "Courrier|Martin", "Perdu|NULL", "Visite|NULL"}},
-      {"grouped and sorted",
-       "CTC",
-       {col(ville, genre::kGroupe), col(0, genre::kCompte), col(actif, genre::kCompte)},
-       {},
-       {tri(-2, "DESC"), tri(ville)},
-       {"Lyon|2|0", "Paris|2|2", "Nice|1|0"}},
-      {"the identifier ranges added to a selection",
-       "CTC",
-       {col(id)},
-       {cond("(", "", ville, 0, "Paris"), cond("", "Ou", ville, 0, "Lyon"),
-        cond(") Et (", "", id, 2, "2"), cond("Ou (", "", id, 6, "1000", "9999999999"),
-        parenthese(")"), parenthese(")")},
-       {tri(id)},
-       {"1", "1500"}},
-  };
-  for (const auto& c : cas) {
-    Requete q;
-    q.colonnes = c.colonnes;
-    q.conditions = c.conditions;
-    q.tris = c.tris;
-    EXPECT_EQ(lignesDe(c.principal, q), c.attendu) << c.quoi;
+  std::vector<CasSelection> cas = casSelections();
+  const std::int16_t act = f("ACT", "LIB"), grp = f("GRP", "LIB");
+  cas.push_back({"a chain of links from the actions",
+                 "ACT",
+                 {col(act), col(grp)},
+                 {},
+                 {tri(act)},
+                 {"Appel|G1", "Visite|NULL"}});
+  for (const CasSelection& c : cas) {
+    EXPECT_EQ(lignesDe(c.principal, c.requete()), c.attendu) << c.quoi;
   }
 }
 

@@ -24,10 +24,13 @@
 #include "sel/selection.h"
 #include "support/db_fixture.h"
 #include "support/process.h"
+#include "support/requeteur_cas.h"
 #include "support/selection_ecriture.h"
 
 namespace regen {
 namespace {
+
+using namespace cas_requeteur;
 
 using testing::DossierTemp;
 
@@ -96,20 +99,8 @@ class Dialecte : public db::SsqlDialecte {
 };
 
 // The field number of a dictionary entry.
-std::int16_t f(std::string_view alias, std::string_view nom) {
-  return static_cast<std::int16_t>(trouveChampRequeteur(alias, nom, 0));
-}
-
-ColSelect col(std::int16_t champ, std::int32_t genre = 0, std::string nomCol = "") {
-  return ColSelect{champ, genre, "", std::move(nomCol), "", ""};
-}
 ColSelect expr(std::string expression) {
   return ColSelect{0, 0, std::move(expression), "", "", ""};
-}
-SelCond cond(std::string liaison, std::string connecteur, std::int16_t champ, std::int32_t op,
-             std::string v1, std::string v2 = "", std::int32_t flags = 0) {
-  return SelCond{std::move(liaison), std::move(connecteur), champ, "", op, flags,
-                 std::move(v1),      std::move(v2)};
 }
 // A row holding a prepared condition text.
 SelCond pret(std::string liaison, std::string connecteur, std::string texte) {
@@ -118,13 +109,6 @@ SelCond pret(std::string liaison, std::string connecteur, std::string texte) {
 // An asked condition left unanswered.
 SelCond sansReponse(std::string connecteur, std::int16_t champ) {
   return SelCond{"", std::move(connecteur), champ, "", 0, 0x402, "", ""};
-}
-// A row that carries only parentheses.
-SelCond parenthese(std::string liaison) {
-  return SelCond{std::move(liaison), "", 0, "", -1, 0, "", ""};
-}
-TriSelect tri(std::int16_t champ, std::string sens = "") {
-  return TriSelect{champ, std::move(sens)};
 }
 
 // The statement of a query whose main alias is `principal`; the error's
@@ -975,70 +959,8 @@ class RequeteurSurBase : public RequeteurTest {
 using Lignes = std::vector<std::string>;
 
 TEST_F(RequeteurSurBase, SelectionsReturnTheirRows) {
-  const std::int16_t id = f("CTC", "ID"), nom = f("CTC", "NOM"), n = f("CTC", "N"),
-                     ville = f("CTC", "VILLE"), soc = f("SOC", "LIB"), grp = f("GRP", "LIB"),
-                     act = f("ACT", "LIB"), prs = f("PRS", "NOM"), actif = f("CTC", "ACTIF");
-  const struct {
-    std::string quoi;
-    std::string principal;
-    std::vector<ColSelect> colonnes;
-    std::vector<SelCond> conditions;
-    std::vector<TriSelect> tris;
-    Lignes attendu;
-  } cas[] = {
-      {"a selection in brackets",
-       "CTC",
-       {col(id)},
-       {cond("", "", nom, 0, "Dupont"), cond("(", "Ou", ville, 0, "Lyon"),
-        cond(")", "Et", n, 2, "6")},
-       {tri(id)},
-       {"1", "1500"}},
-      {"nulls and empty values", "CTC", {col(id)}, {cond("", "", nom, 0, "")}, {tri(id)}, {"4"}},
-      {"a value that tries to change the statement",
-       "CTC",
-       {col(id)},
-       {cond("", "", nom, 0, "x' OR '1'='1")},
-       {},
-       {}},
-      {"inner and outer joins",
-       "CTC",
-       {col(id), col(soc), col(grp)},
-       {},
-       {tri(id)},
-       {"1|Alpha|G1", "2|Beta|NULL", "4|Alpha|G1", "1500|Beta|NULL"}},
-      {"a condition through a chain of links",
-       "CTC",
-       {col(nom)},
-       {cond("", "", grp, 0, "G1")},
-       {tri(nom, "DESC")},
-       {"Dupont", "NULL"}},
-      {"an optional restricted alias",
-       "ACT",
-       {col(act), col(prs)},
-       {},
-       {tri(act)},
-       {"Appel|Dupont", "Courrier|Martin", "Perdu|NULL", "Visite|NULL"}},
-      {"grouped and sorted",
-       "CTC",
-       {col(ville, genre::kGroupe), col(0, genre::kCompte), col(actif, genre::kCompte)},
-       {},
-       {tri(-2, "DESC"), tri(ville)},
-       {"Lyon|2|0", "Paris|2|2", "Nice|1|0"}},
-      {"the identifier ranges added to a selection",
-       "CTC",
-       {col(id)},
-       {cond("(", "", ville, 0, "Paris"), cond("", "Ou", ville, 0, "Lyon"),
-        cond(") Et (", "", id, 2, "2"), cond("Ou (", "", id, 6, "1000", "9999999999"),
-        parenthese(")"), parenthese(")")},
-       {tri(id)},
-       {"1", "1500"}},
-  };
-  for (const auto& c : cas) {
-    Requete q;
-    q.colonnes = c.colonnes;
-    q.conditions = c.conditions;
-    q.tris = c.tris;
-    EXPECT_EQ(lignes(c.principal, q), c.attendu) << c.quoi;
+  for (const CasSelection& c : casSelections()) {
+    EXPECT_EQ(lignes(c.principal, c.requete()), c.attendu) << c.quoi;
   }
 }
 
