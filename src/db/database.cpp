@@ -350,11 +350,6 @@ std::string DataBase::providerChoisi() const {
   return nom;
 }
 
-void DataBase::appliqueDelaiCommande(std::int32_t secondes) {
-  if (connexion_) connexion_->delaiCommande(secondes);
-  delaiCommande_ = secondes;
-}
-
 void DataBase::connecte() {
   sepNom = ".";
   sAs = " AS ";
@@ -396,9 +391,10 @@ void DataBase::connecte() {
 
   for (Recordset* rs : std::vector<Recordset*>(recordsets_)) rs->Close();
   catalogue.reset();
+  oubliePreparees();
   if (connexion_) connexion_->ferme();
   connexion_ = std::move(connexion);
-  delaiCommande_ = delaiCommandeReglage_;
+  delaiApplique_ = delaiCommandeReglage_;
   cursorLocation_ =
       (typ == dialecte::kSqlServer || typ == dialecte::kMySql) ? kCurseurClient : kCurseurServeur;
   uid_ = utilisateur;
@@ -456,6 +452,7 @@ void DataBase::reouvre() {
 void DataBase::ferme() {
   for (Recordset* rs : std::vector<Recordset*>(recordsets_)) rs->Close();
   catalogue.reset();
+  oubliePreparees();
   if (connexion_) {
     try {
       connexion_->ferme();
@@ -471,42 +468,46 @@ void DataBase::ferme() {
 void DataBase::fermeMomently() {
   for (Recordset* rs : std::vector<Recordset*>(recordsets_)) rs->Close();
   catalogue.reset();
+  oubliePreparees();
   connexion_.reset();
   niveauTrans_ = 0;
 }
 
-Connexion& DataBase::connexionOuverte() const {
+Connexion& DataBase::connexionOuverte() const { return connexionAvecDelai(delaiCommandeReglage_); }
+
+Connexion& DataBase::connexionAvecDelai(std::int32_t secondes) const {
   if (!connexion_ || !connexion_->estOuverte()) {
     raiseError(kConnexionFermee, "La connexion à la base " + nomBase_ + " est fermée", "DataBase");
+  }
+  if (delaiApplique_ != secondes) {
+    connexion_->delaiCommande(secondes);
+    delaiApplique_ = secondes;
   }
   return *connexion_;
 }
 
-std::int64_t DataBase::ExecuteSQL(std::string_view sql, std::int32_t options) {
-  std::string texte(sql);
-  std::int32_t optionsFormat = options;
-  FormateSSQL(texte, optionsFormat);
-  Connexion& connexion = connexionOuverte();
+namespace {
 
-  // The statement runs without a limit; the time-out of the settings comes
-  // back on every path.
-  struct DelaiRetabli {
-    DataBase& db;
-    ~DelaiRetabli() { db.appliqueDelaiCommande(db.delaiCommandeReglage_); }
-  } retabli{*this};
-  appliqueDelaiCommande(0);
+// A SELECT ... INTO creates a table the catalog has not seen yet.
+bool creeTable(std::string_view sql) {
+  return text::findNoCase(sql, " INTO ") != std::string::npos &&
+         text::findNoCase(sql, "SELECT ") != std::string::npos;
+}
 
+// Prepared statements kept per connection at most: past that the cache is
+// emptied, a statement built with values in its text being the caller's fault.
+constexpr std::size_t kPrepareesMax = 64;
+
+// Runs `instruction` (which answers the rows affected) as ExecuteSQL runs a
+// statement: a failure is trapped as the options ask, or raised.
+template <typename F>
+std::int64_t executePiege(std::int32_t options, F&& instruction) {
   const bool piege = (options & (optexec::kErreurMaj | optexec::kErreurTolere)) != 0;
   if (piege) errEfface();
   std::int64_t resultat = 0;
   try {
-    const std::int64_t lignes = connexion.execute(texte);
+    const std::int64_t lignes = instruction();
     if ((options & optexec::kLignes) != 0) resultat = lignes;
-    if ((options & optexec::kSansRafraichir) == 0 && catalogue &&
-        text::findNoCase(texte, " INTO ") != std::string::npos &&
-        text::findNoCase(texte, "SELECT ") != std::string::npos) {
-      catalogue->rafraichit();
-    }
   } catch (const RunError& e) {
     if (!piege) throw;
     errCapte(e);
@@ -515,6 +516,49 @@ std::int64_t DataBase::ExecuteSQL(std::string_view sql, std::int32_t options) {
     resultat = optexec::kEchec;
   }
   return resultat;
+}
+
+}  // namespace
+
+std::int64_t DataBase::ExecuteSQL(std::string_view sql, std::int32_t options) {
+  std::string texte(sql);
+  std::int32_t optionsFormat = options;
+  FormateSSQL(texte, optionsFormat);
+  // Statements run without a limit; the time-out of the settings is put back
+  // before any other statement.
+  Connexion& connexion = connexionAvecDelai(0);
+  return executePiege(options, [&] {
+    const std::int64_t lignes = connexion.execute(texte);
+    if ((options & optexec::kSansRafraichir) == 0 && catalogue && creeTable(texte)) {
+      catalogue->rafraichit();
+    }
+    return lignes;
+  });
+}
+
+std::int64_t DataBase::ExecuteSQL(std::string_view sql, const std::vector<Valeur>& parametres,
+                                  std::int32_t options) {
+  Connexion& connexion = connexionAvecDelai(0);
+  const std::string cle = std::to_string(options) + '\n' + std::string(sql);
+  auto it = preparees_.find(cle);
+  std::string texte;
+  if (it == preparees_.end()) {
+    texte = sql;
+    std::int32_t optionsFormat = options;
+    FormateSSQL(texte, optionsFormat);
+  }
+  return executePiege(options, [&] {
+    if (it == preparees_.end()) {
+      Preparee p{connexion.prepare(texte), creeTable(texte)};
+      if (preparees_.size() >= kPrepareesMax) preparees_.clear();
+      it = preparees_.emplace(cle, std::move(p)).first;
+    }
+    const std::int64_t lignes = it->second.instruction->execute(parametres);
+    if ((options & optexec::kSansRafraichir) == 0 && catalogue && it->second.rafraichitCatalogue) {
+      catalogue->rafraichit();
+    }
+    return lignes;
+  });
 }
 
 bool DataBase::BeginTrans() {

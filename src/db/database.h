@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,11 @@ class DataBase : public SsqlDialecte {
   // Runs one statement; the rows affected with optexec::kLignes, otherwise 0;
   // optexec::kEchec when a trapped statement failed.
   std::int64_t ExecuteSQL(std::string_view sql, std::int32_t options);
+  // The same for a statement that is run again and again with other values:
+  // it is formatted and prepared once per connection, its "?" markers taking
+  // `parametres` at each run. Values never become SQL text.
+  std::int64_t ExecuteSQL(std::string_view sql, const std::vector<Valeur>& parametres,
+                          std::int32_t options);
 
   bool BeginTrans();
   void CommitTrans();
@@ -143,7 +149,7 @@ class DataBase : public SsqlDialecte {
   // Time-outs in use, in seconds (0: no limit), and the lock limit read for
   // Access bases.
   std::int32_t ConnectionTimeout() const { return delaiConnexion_; }
-  std::int32_t CommandTimeout() const { return delaiCommande_; }
+  std::int32_t CommandTimeout() const { return delaiCommandeReglage_; }
   std::int32_t maxLocksParFichier() const { return maxLocks_; }
   // Record sets open on the connection.
   int nbRecordsets() const { return static_cast<int>(recordsets_.size()); }
@@ -219,8 +225,15 @@ class DataBase : public SsqlDialecte {
   void connecte();
   void nouveauCatalogue();
   void sondeDateMySql();
-  // The open connection; error 3709 when the base is closed.
+  // The open connection, with the command time-out of the settings in force;
+  // error 3709 when the base is closed.
   Connexion& connexionOuverte() const;
+  // The same with another time-out in force. The provider is told only when
+  // the time-out changes, so that a run of statements without a limit costs
+  // nothing more than the statements.
+  Connexion& connexionAvecDelai(std::int32_t secondes) const;
+  // Drops the prepared statements before their connection goes.
+  void oubliePreparees() { preparees_.clear(); }
   // The statement of a nested transaction level ("SAVEPOINT", "ROLLBACK",
   // "RELEASE"); "" where the dialect has none.
   std::string instructionPointReprise(std::string_view ordre, int niveau) const;
@@ -229,7 +242,6 @@ class DataBase : public SsqlDialecte {
   cparams copieSansCompte(bool accesAbsolu) const;
   std::string valeurParam(std::string_view cle) const;
   std::string providerChoisi() const;
-  void appliqueDelaiCommande(std::int32_t secondes);
 
   cparams params_;
   std::string serveur_;
@@ -239,12 +251,19 @@ class DataBase : public SsqlDialecte {
   std::unique_ptr<Connexion> connexion_;
   std::int16_t niveauTrans_ = 0;
   std::int32_t delaiConnexion_ = 15;
-  std::int32_t delaiCommande_ = 30;
   std::int32_t delaiCommandeReglage_ = 30;
+  mutable std::int32_t delaiApplique_ = 30;  // what the provider was last told
   std::int32_t maxLocks_ = 12000;
   std::int32_t cursorLocation_ = kCurseurServeur;
   // Record sets open on the connection: closed with it, as ADO closes them.
   std::vector<Recordset*> recordsets_;
+  // Statements of ExecuteSQL with parameters, by options and text; declared
+  // after the connection so that they go first.
+  struct Preparee {
+    std::unique_ptr<InstructionPreparee> instruction;
+    bool rafraichitCatalogue = false;
+  };
+  std::unordered_map<std::string, Preparee> preparees_;
 };
 
 }  // namespace regen::db

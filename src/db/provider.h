@@ -74,6 +74,18 @@ class Curseur {
   virtual const Valeur& valeur(std::size_t colonne) const = 0;
 };
 
+// A statement prepared once and run many times, its "?" markers taking new
+// values at each run. It keeps what it needs of its connection, but runs
+// only while that connection is open.
+class InstructionPreparee {
+ public:
+  virtual ~InstructionPreparee() = default;
+  // Runs the statement, which returns no rows, with one value per marker, in
+  // order; returns the rows affected. Committed when it returns outside a
+  // transaction, as Connexion::execute.
+  virtual std::int64_t execute(const std::vector<Valeur>& parametres) = 0;
+};
+
 // Connection parameters, already taken out of the description string by
 // DataBase (the user and the password never stay in `motsCles`).
 struct ParamsConnexion {
@@ -118,6 +130,8 @@ class Connexion {
   virtual std::int64_t execute(std::string_view sql) = 0;
   // Opens a forward-only reading of a statement.
   virtual std::unique_ptr<Curseur> lit(std::string_view sql) = 0;
+  // Prepares a statement that returns no rows, for InstructionPreparee::execute.
+  virtual std::unique_ptr<InstructionPreparee> prepare(std::string_view sql) = 0;
 
   // Nested levels are counted by the caller; the provider opens one.
   virtual void debutTransaction() = 0;

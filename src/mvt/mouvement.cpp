@@ -164,6 +164,7 @@ void mvtLitPrm() {
   EtatMvt& e = etat();
   e.mvtActifs = false;
   e.nomFichier = std::string(kFichierMvtDefaut);
+  e.cheminFichier.clear();
   e.quatriemeValeur.clear();
   e.modules.clear();
   std::error_code ec;
@@ -234,12 +235,9 @@ bool estTblMouvementable(std::string_view nom) {
   return trouve;
 }
 
-std::string mvtInsereSql(std::string_view nom, double identifiant, std::string_view operation,
-                         std::string_view dateCourante) {
+std::string mvtInsereSql(std::string_view dateCourante) {
   return "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," + "IDDOUBLE" + "," +
-         "DT" + "," + "OP" + ")" + " VALUES (" + "'" + text::replaceAll(nomMvt(nom), "'", "''") +
-         "'" + " ," + text::formatNumber(identifiant) + " ," + std::string(dateCourante) + " , '" +
-         text::replaceAll(operation, "'", "''") + "')";
+         "DT" + "," + "OP" + ")" + " VALUES (? ,? ," + std::string(dateCourante) + " , ?)";
 }
 
 void mvtInsere(std::string_view nom, double identifiant, std::string_view operation) {
@@ -251,8 +249,10 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
                    " de la table " + text::trim(nom),
                "mvtInsere");
   }
-  const std::string sql = mvtInsereSql(nom, identifiant, operation, e.db->SSQLCouranteDate());
-  const std::int64_t r = e.db->ExecuteSQL(sql, kOptionsInsertion);
+  // One statement per base, prepared once: a run writes it for every row.
+  if (e.sqlInsertion.empty()) e.sqlInsertion = mvtInsereSql(e.db->SSQLCouranteDate());
+  const std::int64_t r = e.db->ExecuteSQL(
+      e.sqlInsertion, {nomMvt(nom), identifiant, std::string(operation)}, kOptionsInsertion);
   if (r == db::optexec::kEchec && db::errMaj.numero != 0) {
     e.db->traduitErrOnUpdate(nullptr, kTblMvts);
     if (db::errMaj.numero == errnum::kDoublon) {
@@ -267,12 +267,18 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
 
 std::string cheminFichierMvt() {
   const EtatMvt& e = etat();
-  return files::findNoCase(files::join(e.repParam, e.nomFichier));
+  return e.cheminFichier.empty() ? files::findNoCase(files::join(e.repParam, e.nomFichier))
+                                 : e.cheminFichier;
 }
 
 files::LockedFile mvtOuvreFichier() {
-  if (!etat().initialise) nonInitialise();
-  return ouvreFichierMvt(cheminFichierMvt());
+  EtatMvt& e = etat();
+  if (!e.initialise) nonInitialise();
+  files::LockedFile fichier = ouvreFichierMvt(cheminFichierMvt());
+  // Once the file is there its name is known: a run does not search the
+  // folder again for every movement.
+  e.cheminFichier = fichier.path();
+  return fichier;
 }
 
 void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {

@@ -30,11 +30,13 @@ struct EtatMvt {
   std::string ficTblsHst;  // description file of history tables (kept, not read)
   bool mvtActifs = false;  // "MVT.PRM": movements enabled
   std::string nomFichier = std::string(kFichierMvtDefaut);
+  std::string cheminFichier;         // the movement file's path once it has been opened
   std::string quatriemeValeur;       // "MVT.PRM": read and kept, not used here
   std::vector<std::string> modules;  // movement module names, in file order
   std::vector<std::string> tblsMvt;  // movementable tables, trimmed, upper-case
   bool tblMvtsPresente = false;      // MVTS_OVAN exists in the base
   char finEnreg = '\xFF';
+  std::string sqlInsertion;  // mvtInsereSql for the base, made at the first movement
 };
 
 const EtatMvt& etatMvt();
@@ -61,10 +63,9 @@ void ajouteUnique(std::string_view nom, std::vector<std::string>& liste);
 bool estTblMouvementable(std::string_view nom);
 
 // The INSERT statement of a movement, `dateCourante` being the dialect's
-// current-date expression; the name is made the 8-character name and every
-// quote of a text is doubled.
-std::string mvtInsereSql(std::string_view nom, double identifiant, std::string_view operation,
-                         std::string_view dateCourante);
+// current-date expression; its markers take the 8-character name, the
+// identifier and the operation.
+std::string mvtInsereSql(std::string_view dateCourante);
 
 // Inserts the MVTS_OVAN row of a movement. A row that is already there
 // (duplicate key 3022) counts as written; any other failure is raised.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/bases_ouvertes.h"
@@ -441,6 +443,43 @@ TEST_F(DataBaseTest, CommandTimeOutComesBackAfterEveryStatement) {
   EXPECT_EQ(db->CommandTimeout(), 45);
   EXPECT_THROW(db->ExecuteSQL("INSERT INTO [T] ([ID]) VALUES (1)", optexec::kCourant), RunError);
   EXPECT_EQ(db->CommandTimeout(), 45);
+}
+
+// A statement of ExecuteSQL waits for a lock as long as it takes; the next
+// reading of the base waits no longer than the settings' time-out.
+TEST_F(DataBaseTest, StatementsWaitWithoutLimitAndReadingsUnderTheSettingsTimeOut) {
+  reglage("CommandTimeout (en seconde)", "1");
+  auto db = ouvre(base.fichier());
+  using Horloge = std::chrono::steady_clock;
+  const auto verrouille = [&](std::chrono::milliseconds duree) {
+    auto autre = creeConnexion(base.provider());
+    autre->ouvre(base.params());
+    autre->debutTransaction();
+    autre->execute("UPDATE T SET NOM = 'verrou'");
+    return std::thread([c = std::move(autre), duree]() mutable {
+      std::this_thread::sleep_for(duree);
+      c->valideTransaction();
+    });
+  };
+  const std::chrono::milliseconds tenu{2500};
+  for (const bool prepare : {false, true}) {
+    std::thread liberation = verrouille(tenu);
+    const auto debut = Horloge::now();
+    if (prepare) {
+      db->ExecuteSQL("INSERT INTO [T] ([ID], [NOM]) VALUES (?, ?)", {2, "deux"}, optexec::kCourant);
+    } else {
+      db->ExecuteSQL("UPDATE [T] SET [NOM]='un'", optexec::kCourant);
+    }
+    EXPECT_GE(Horloge::now() - debut, tenu - std::chrono::milliseconds(100)) << prepare;
+    liberation.join();
+
+    liberation = verrouille(tenu);
+    const auto lecture = Horloge::now();
+    EXPECT_FALSE(db->BeginTrans()) << prepare;
+    EXPECT_LT(Horloge::now() - lecture, tenu - std::chrono::milliseconds(500)) << prepare;
+    liberation.join();
+  }
+  EXPECT_EQ(nbLignesT(), 2);
 }
 
 TEST_F(DataBaseTest, DefaultTimeOutsAndLockLimitWhenTheSettingsAreSilent) {

@@ -272,28 +272,6 @@ TEST_F(Mouvement, ClockCheck) {
   EXPECT_EQ(errCourante.numero, 61441);
 }
 
-TEST(MvtInsereSql, StatementText) {
-  const struct {
-    const char* nom;
-    double id;
-    const char* op;
-    const char* date;
-    const char* sql;
-  } cases[] = {
-      {"ctc", 1234, "T", "NOW()",
-       "INSERT INTO [MVTS_OVAN](NOMTBL,IDDOUBLE,DT,OP) VALUES ('CTC     ' ,1234 ,NOW() , 'T')"},
-      {"o'hara", 1.5, "T", "GETDATE()",
-       "INSERT INTO [MVTS_OVAN](NOMTBL,IDDOUBLE,DT,OP) VALUES ('O''HARA  ' ,1.5 ,GETDATE() , "
-       "'T')"},
-      {"contacts_long", 9999999999, "T", "SYSDATE",
-       "INSERT INTO [MVTS_OVAN](NOMTBL,IDDOUBLE,DT,OP) VALUES ('CONTACTS' ,9999999999 ,SYSDATE , "
-       "'T')"},
-      {"ctc", -0.25, "x'", "NOW()",
-       "INSERT INTO [MVTS_OVAN](NOMTBL,IDDOUBLE,DT,OP) VALUES ('CTC     ' ,-0.25 ,NOW() , 'x''')"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(mvtInsereSql(c.nom, c.id, c.op, c.date), c.sql) << c.nom;
-}
-
 TEST_F(Mouvement, InsertWritesTheRowAndADuplicateIsIgnored) {
   executeTout({kCreeMvts});
   ecrit(appli + "/OvTblMvt.Des", "");
@@ -301,18 +279,26 @@ TEST_F(Mouvement, InsertWritesTheRowAndADuplicateIsIgnored) {
   const std::string avant = db::texteIso(db::maintenant());
   mvtInsere("ctc     ", 1234, "T");
   mvtInsere("o'hara", 12345.5, "T");
+  mvtInsere("contacts_long", 9999999999, "T");
+  mvtInsere("ctc", -0.25, "x'");
   auto rows = lignes("SELECT NOMTBL, IDDOUBLE, DT, OP FROM MVTS_OVAN ORDER BY IDDOUBLE");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][0].enTexte(), "CTC     ");
-  EXPECT_EQ(rows[0][1].enDouble(), 1234);
-  EXPECT_GE(rows[0][2].enTexte(), avant);
-  EXPECT_LE(rows[0][2].enTexte(), db::texteIso(db::maintenant()));
-  EXPECT_EQ(rows[0][3].enTexte(), "T");
-  EXPECT_EQ(rows[1][0].enTexte(), "O'HARA  ");
+  EXPECT_EQ(rows[0][1].enDouble(), -0.25);
+  EXPECT_EQ(rows[0][3].enTexte(), "x'");
+  EXPECT_EQ(rows[1][0].enTexte(), "CTC     ");
+  EXPECT_EQ(rows[1][1].enDouble(), 1234);
+  EXPECT_GE(rows[1][2].enTexte(), avant);
+  EXPECT_LE(rows[1][2].enTexte(), db::texteIso(db::maintenant()));
+  EXPECT_EQ(rows[1][3].enTexte(), "T");
+  EXPECT_EQ(rows[2][0].enTexte(), "O'HARA  ");
+  EXPECT_EQ(rows[2][1].enDouble(), 12345.5);
+  EXPECT_EQ(rows[3][0].enTexte(), "CONTACTS");
+  EXPECT_EQ(rows[3][1].enDouble(), 9999999999);
 
   mvtInsere("ctc", 1234, "T");
   EXPECT_EQ(errCourante.numero, 0);
-  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), 2);
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), 4);
 }
 
 TEST_F(Mouvement, OtherInsertErrorsAreRaisedWithTheBaseMessage) {

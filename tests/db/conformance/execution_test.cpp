@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
+#include "db/valeur.h"
 #include "main/erreurs.h"
 #include "main/run_error.h"
 #include "support/conformance.h"
@@ -96,6 +98,68 @@ TEST_P(ExecutionConformance, AFailureTrappedWith4096IsKeptAsTheBaseErrorOnly) {
   // A statement that goes through leaves the trapped records alone.
   EXPECT_EQ(insere(*db, table, 2, optexec::kErreurTolere | optexec::kCourant), 0);
   EXPECT_EQ(errCourante.numero, 0);
+}
+
+TEST_P(ExecutionConformance, APreparedStatementTakesEveryKindOfValueAsAValue) {
+  auto db = ouvre();
+  const std::string table = t("VAL");
+  db->ExecuteSQL("CREATE TABLE [" + table +
+                     "] ([ID] INTEGER NOT NULL, [N] DOUBLE, [S] VARCHAR(40), [D] DATETIME,"
+                     " PRIMARY KEY ([ID]))",
+                 optexec::kCourant);
+  const std::string sql = "INSERT INTO [" + table + "] ([ID], [N], [S], [D]) VALUES (?, ?, ?, ?)";
+  const struct {
+    std::vector<db::Valeur> valeurs;
+    std::vector<std::string> relu;
+  } cas[] = {
+      {{1, 2.5, "o'hara ? \"x\" \\", db::dateDe(2026, 12, 13, 10, 20, 30)},
+       {"1", "2.5", "o'hara ? \"x\" \\", "2026-12-13 10:20:30"}},
+      {{2, db::Valeur(), db::Valeur(), db::Valeur()}, {"2", "NULL", "NULL", "NULL"}},
+      {{3, std::int64_t{9999999999}, "é€'); DROP TABLE x; --", db::dateDe(1999, 1, 2, 8, 0, 1)},
+       {"3", "9999999999", "é€'); DROP TABLE x; --", "1999-01-02 08:00:01"}},
+  };
+  std::vector<std::vector<std::string>> attendu;
+  for (const auto& c : cas) {
+    EXPECT_EQ(db->ExecuteSQL(sql, c.valeurs, optexec::kCourant | optexec::kLignes), 1);
+    attendu.push_back(c.relu);
+  }
+  EXPECT_EQ(lignes(*db, "SELECT [ID], [N], [S], [D] FROM [" + table + "] ORDER BY [ID]"), attendu);
+}
+
+TEST_P(ExecutionConformance, APreparedStatementTrapsAndRaisesAsExecuteSQL) {
+  auto db = ouvre();
+  const std::string table = tableCli(*db, 1);
+  const std::string sql = "INSERT INTO [" + table + "] ([ID], [NOM]) VALUES (?, ?)";
+  db::errMaj = ErrRec{};
+  EXPECT_EQ(db->ExecuteSQL(sql, {1, "doublon"}, 143), optexec::kEchec);
+  EXPECT_EQ(db::errMaj.numero, errnum::kDoublon) << db::errMaj.description;
+  EXPECT_TRUE(db->traduitErrOnUpdate(nullptr, table));
+  EXPECT_EQ(db::errMaj.numero, errnum::kDoublon);
+  // A failed run leaves the statement ready for the next one.
+  EXPECT_EQ(db->ExecuteSQL(sql, {2, "n2"}, 143), 0);
+  EXPECT_EQ(errCourante.numero, 0);
+  EXPECT_THROW(db->ExecuteSQL(sql, {1, "doublon"}, optexec::kCourant), RunError);
+  // Too few values are refused rather than taken as nulls.
+  EXPECT_THROW(db->ExecuteSQL(sql, {3}, optexec::kCourant), RunError);
+  EXPECT_EQ(db->ExecuteSQL("INSERT INTO [" + t("ABSENTE") + "] ([ID]) VALUES (?)", {1}, 143),
+            optexec::kEchec);
+  EXPECT_NE(db::errMaj.numero, 0);
+  EXPECT_EQ(compte(*db, table), 2);
+}
+
+TEST_P(ExecutionConformance, APreparedStatementOutlivesNeitherItsConnectionNorATableDropped) {
+  auto db = ouvre();
+  const std::string table = tableCli(*db, 0);
+  const std::string sql = "INSERT INTO [" + table + "] ([ID], [NOM]) VALUES (?, ?)";
+  db->ExecuteSQL(sql, {1, "a"}, optexec::kCourant);
+  db = rouvre(db);
+  db->ExecuteSQL(sql, {2, "b"}, optexec::kCourant);
+  db->ExecuteSQL("DROP TABLE [" + table + "]", optexec::kCourant);
+  db->ExecuteSQL("CREATE TABLE [" + table + "] ([ID] INTEGER NOT NULL, [NOM] VARCHAR(20))",
+                 optexec::kCourant);
+  db->ExecuteSQL(sql, {3, "c"}, optexec::kCourant);
+  EXPECT_EQ(lignes(*db, "SELECT [ID], [NOM] FROM [" + table + "]"),
+            (std::vector<std::vector<std::string>>{{"3", "c"}}));
 }
 
 TEST_P(ExecutionConformance, ARolledBackTransactionLeavesNothing) {

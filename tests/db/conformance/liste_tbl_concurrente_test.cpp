@@ -33,6 +33,9 @@ class ConnexionPartagee : public db::Connexion {
   bool estOuverte() const override { return vraie_->estOuverte(); }
   std::int64_t execute(std::string_view sql) override { return vraie_->execute(sql); }
   std::unique_ptr<db::Curseur> lit(std::string_view sql) override { return vraie_->lit(sql); }
+  std::unique_ptr<db::InstructionPreparee> prepare(std::string_view sql) override {
+    return vraie_->prepare(sql);
+  }
   void debutTransaction() override { vraie_->debutTransaction(); }
   void valideTransaction() override { vraie_->valideTransaction(); }
   void annuleTransaction() override { vraie_->annuleTransaction(); }

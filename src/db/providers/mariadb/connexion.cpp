@@ -201,6 +201,99 @@ std::unique_ptr<Curseur> ConnexionMariadb::lit(std::string_view sql) {
   return ouvreCurseur(sql, {}, false);
 }
 
+namespace {
+
+// The values of one run, held where the bindings point until it ends.
+struct Parametres {
+  std::vector<MYSQL_BIND> liens;
+  std::vector<std::string> textes;
+  std::vector<unsigned long> longueurs;
+  std::vector<long long> entiers;
+  std::vector<double> reels;
+  std::vector<MYSQL_TIME> dates;
+
+  explicit Parametres(const std::vector<Valeur>& valeurs)
+      : liens(valeurs.size(), MYSQL_BIND{}),
+        textes(valeurs.size()),
+        longueurs(valeurs.size()),
+        entiers(valeurs.size()),
+        reels(valeurs.size()),
+        dates(valeurs.size(), MYSQL_TIME{}) {
+    for (std::size_t i = 0; i < valeurs.size(); ++i) lie(i, valeurs[i]);
+  }
+
+  void lie(std::size_t i, const Valeur& v) {
+    MYSQL_BIND& b = liens[i];
+    if (v.estNull()) {
+      b.buffer_type = MYSQL_TYPE_NULL;
+    } else if (v.estEntier()) {
+      entiers[i] = v.enEntier();
+      b.buffer_type = MYSQL_TYPE_LONGLONG;
+      b.buffer = &entiers[i];
+    } else if (v.estReel()) {
+      reels[i] = v.enDouble();
+      b.buffer_type = MYSQL_TYPE_DOUBLE;
+      b.buffer = &reels[i];
+    } else if (v.estDate()) {
+      const PartiesDate p = partiesDe(v.enDate());
+      MYSQL_TIME& t = dates[i];
+      t.year = static_cast<unsigned int>(p.annee);
+      t.month = static_cast<unsigned int>(p.mois);
+      t.day = static_cast<unsigned int>(p.jour);
+      t.hour = static_cast<unsigned int>(p.heure);
+      t.minute = static_cast<unsigned int>(p.minute);
+      t.second = static_cast<unsigned int>(p.seconde);
+      t.time_type = MYSQL_TIMESTAMP_DATETIME;
+      b.buffer_type = MYSQL_TYPE_DATETIME;
+      b.buffer = &t;
+    } else {
+      textes[i] = v.estBinaire() ? std::get<Binaire>(v.brut()).octets : v.enTexte();
+      longueurs[i] = textes[i].size();
+      b.buffer_type = v.estBinaire() ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+      b.buffer = textes[i].data();
+      b.buffer_length = textes[i].size();
+      b.length = &longueurs[i];
+    }
+  }
+};
+
+class InstructionPrepareeMariadb final : public InstructionPreparee {
+ public:
+  InstructionPrepareeMariadb(std::shared_ptr<Lien> lien, Instruction instruction)
+      : lien_(std::move(lien)), instruction_(std::move(instruction)) {}
+
+  std::int64_t execute(const std::vector<Valeur>& parametres) override {
+    MYSQL_STMT* st = instruction_.get();
+    const Origine origine{nullptr, st};
+    if (parametres.size() != mysql_stmt_param_count(st)) {
+      leve(*lien_, errmariadb::kArgumentInvalide, 0, "",
+           "Nombre de paramètres incorrect pour l'instruction préparée");
+    }
+    Parametres valeurs(parametres);
+    if (!valeurs.liens.empty()) {
+      verifie(mysql_stmt_bind_param(st, valeurs.liens.data()) != 0, origine, *lien_);
+    }
+    verifie(mysql_stmt_execute(st) != 0, origine, *lien_);
+    const my_ulonglong lignes = mysql_stmt_affected_rows(st);
+    return lignes == static_cast<my_ulonglong>(-1) ? 0 : static_cast<std::int64_t>(lignes);
+  }
+
+ private:
+  std::shared_ptr<Lien> lien_;
+  Instruction instruction_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstructionPreparee> ConnexionMariadb::prepare(std::string_view sql) {
+  Lien& l = lien();
+  Instruction instruction(mysql_stmt_init(l.db));
+  verifie(!instruction, {l.db, nullptr}, l);
+  verifie(mysql_stmt_prepare(instruction.get(), sql.data(), sql.size()) != 0,
+          {nullptr, instruction.get()}, l);
+  return std::make_unique<InstructionPrepareeMariadb>(lien_, std::move(instruction));
+}
+
 std::vector<std::vector<Valeur>> ConnexionMariadb::requete(
     std::string_view sql, const std::vector<std::string>& parametres) {
   std::unique_ptr<CurseurMariadb> curseur = ouvreCurseur(sql, parametres, true);

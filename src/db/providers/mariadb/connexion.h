@@ -31,6 +31,7 @@ class ConnexionMariadb final : public Connexion {
 
   std::int64_t execute(std::string_view sql) override;
   std::unique_ptr<Curseur> lit(std::string_view sql) override;
+  std::unique_ptr<InstructionPreparee> prepare(std::string_view sql) override;
 
   void debutTransaction() override;
   void valideTransaction() override;

@@ -157,6 +157,148 @@ std::unique_ptr<Curseur> ConnexionOdbc::lit(std::string_view sql) {
   return std::make_unique<CurseurOdbc>(std::move(e.lien), std::move(e.instruction));
 }
 
+namespace {
+
+// The values of one run, held where the bindings point until it ends.
+struct ParametresOdbc {
+  std::vector<std::string> octets;
+  std::vector<SQLBIGINT> entiers;
+  std::vector<double> reels;
+  std::vector<SQL_TIMESTAMP_STRUCT> dates;
+  std::vector<SQLLEN> indicateurs;
+
+  explicit ParametresOdbc(std::size_t n)
+      : octets(n), entiers(n), reels(n), dates(n, SQL_TIMESTAMP_STRUCT{}), indicateurs(n) {}
+
+  void lie(SQLHSTMT st, std::size_t i, const Valeur& v, Diagnostic& d) {
+    const auto numero = static_cast<SQLUSMALLINT>(i + 1);
+    SQLSMALLINT typeC = SQL_C_CHAR;
+    SQLSMALLINT typeSql = SQL_VARCHAR;
+    SQLULEN taille = 1;
+    SQLSMALLINT decimales = 0;
+    SQLPOINTER tampon = nullptr;
+    SQLLEN longueur = 0;
+    if (v.estNull()) {
+      indicateurs[i] = SQL_NULL_DATA;
+    } else if (v.estEntier()) {
+      entiers[i] = v.enEntier();
+      typeC = SQL_C_SBIGINT;
+      typeSql = SQL_BIGINT;
+      taille = 19;
+      tampon = &entiers[i];
+    } else if (v.estReel()) {
+      reels[i] = v.enDouble();
+      typeC = SQL_C_DOUBLE;
+      typeSql = SQL_DOUBLE;
+      taille = 15;
+      tampon = &reels[i];
+    } else if (v.estDate()) {
+      const PartiesDate p = partiesDe(v.enDate());
+      SQL_TIMESTAMP_STRUCT& t = dates[i];
+      t.year = static_cast<SQLSMALLINT>(p.annee);
+      t.month = static_cast<SQLUSMALLINT>(p.mois);
+      t.day = static_cast<SQLUSMALLINT>(p.jour);
+      t.hour = static_cast<SQLUSMALLINT>(p.heure);
+      t.minute = static_cast<SQLUSMALLINT>(p.minute);
+      t.second = static_cast<SQLUSMALLINT>(p.seconde);
+      typeC = SQL_C_TYPE_TIMESTAMP;
+      typeSql = SQL_TYPE_TIMESTAMP;
+      taille = 19;
+      tampon = &t;
+    } else {
+      const bool binaire = v.estBinaire();
+      octets[i] = binaire ? std::get<Binaire>(v.brut()).octets : v.enTexte();
+      typeC = binaire ? SQL_C_BINARY : SQL_C_CHAR;
+      typeSql = binaire ? SQL_VARBINARY : SQL_VARCHAR;
+      taille = std::max<SQLULEN>(octets[i].size(), 1);
+      tampon = octets[i].data();
+      longueur = static_cast<SQLLEN>(octets[i].size());
+      indicateurs[i] = longueur;
+    }
+    if (!v.estNull() && !v.estTexte() && !v.estBinaire()) indicateurs[i] = 0;
+    verifie(SQLBindParameter(st, numero, SQL_PARAM_INPUT, typeC, typeSql, taille, decimales, tampon,
+                             longueur, &indicateurs[i]),
+            SQL_HANDLE_STMT, st, d);
+  }
+};
+
+}  // namespace
+
+// Prepared on each connection it comes to run on: the connection that takes
+// a statement can change while a reading occupies another.
+class InstructionPrepareeOdbc final : public InstructionPreparee {
+ public:
+  InstructionPrepareeOdbc(ConnexionOdbc& connexion, std::string sql)
+      : connexion_(connexion), sql_(std::move(sql)) {}
+
+  std::int64_t execute(const std::vector<Valeur>& parametres) override {
+    Diagnostic& d = *connexion_.diagnostic_;
+    const std::shared_ptr<Lien> lien = connexion_.lienLibre();
+    SQLHSTMT st = preparee(lien);
+    verifie(SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(
+                               static_cast<SQLULEN>(std::max(connexion_.delaiCommande_, 0))),
+                           0),
+            SQL_HANDLE_STMT, st, d, kFonctionAbsente);
+    SQLSMALLINT attendus = 0;
+    verifie(SQLNumParams(st, &attendus), SQL_HANDLE_STMT, st, d);
+    if (static_cast<std::size_t>(attendus) != parametres.size())
+      leve(d, errodbc::kArgumentInvalide,
+           "Nombre de paramètres incorrect pour l'instruction préparée");
+    // Whatever happens, the statement is left closed and unbound for the next run.
+    struct Remise {
+      SQLHSTMT st;
+      ~Remise() {
+        SQLFreeStmt(st, SQL_CLOSE);
+        SQLFreeStmt(st, SQL_RESET_PARAMS);
+      }
+    } remise{st};
+    ParametresOdbc valeurs(parametres.size());
+    for (std::size_t i = 0; i < parametres.size(); ++i) valeurs.lie(st, i, parametres[i], d);
+    const SQLRETURN rc = verifie(SQLExecute(st), SQL_HANDLE_STMT, st, d);
+    std::int64_t lignes = 0;
+    if (rc != SQL_NO_DATA) {
+      SQLLEN n = 0;
+      verifie(SQLRowCount(st, &n), SQL_HANDLE_STMT, st, d);
+      lignes = std::max<std::int64_t>(n, 0);
+    }
+    while (verifie(SQLMoreResults(st), SQL_HANDLE_STMT, st, d) != SQL_NO_DATA) {
+    }
+    return lignes;
+  }
+
+ private:
+  SQLHSTMT preparee(const std::shared_ptr<Lien>& lien) {
+    for (const Poignee& p : poignees_) {
+      if (p.lien == lien) return p.instruction.get();
+    }
+    Instruction instruction = nouvelleInstruction(*lien, connexion_.delaiCommande_);
+    verifie(SQLPrepare(instruction.get(), reinterpret_cast<SQLCHAR*>(sql_.data()),
+                       static_cast<SQLINTEGER>(sql_.size())),
+            SQL_HANDLE_STMT, instruction.get(), *connexion_.diagnostic_);
+    poignees_.push_back(Poignee{lien, std::move(instruction)});
+    return poignees_.back().instruction.get();
+  }
+
+  // The statement handle goes before its connection.
+  struct Poignee {
+    std::shared_ptr<Lien> lien;
+    Instruction instruction;
+  };
+  ConnexionOdbc& connexion_;
+  std::string sql_;
+  std::vector<Poignee> poignees_;
+};
+
+std::unique_ptr<InstructionPreparee> ConnexionOdbc::prepare(std::string_view sql) {
+  Diagnostic& d = *diagnostic_;
+  principal();
+  if (estVide(sql)) leve(d, errodbc::kInstructionVide, "Instruction SQL vide");
+  if (sql.size() > static_cast<std::size_t>(INT_MAX))
+    leve(d, errodbc::kArgumentInvalide, "Instruction SQL trop longue");
+  return std::make_unique<InstructionPrepareeOdbc>(*this, std::string(sql));
+}
+
 void ConnexionOdbc::debutTransaction() {
   Lien& lien = principal();
   if (enTransaction_)

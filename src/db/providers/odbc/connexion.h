@@ -31,6 +31,7 @@ class ConnexionOdbc final : public Connexion {
 
   std::int64_t execute(std::string_view sql) override;
   std::unique_ptr<Curseur> lit(std::string_view sql) override;
+  std::unique_ptr<InstructionPreparee> prepare(std::string_view sql) override;
 
   void debutTransaction() override;
   void valideTransaction() override;
@@ -46,6 +47,8 @@ class ConnexionOdbc final : public Connexion {
   void effaceErreurs() override { diagnostic_->erreurs.clear(); }
 
  private:
+  friend class InstructionPrepareeOdbc;
+
   struct NomTable {
     std::string catalogue;
     std::string schema;

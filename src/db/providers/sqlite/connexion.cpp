@@ -131,8 +131,71 @@ Instruction ConnexionSqlite::prepareInterne(std::string_view sql,
   return instruction;
 }
 
-Instruction ConnexionSqlite::prepare(std::string_view sql) {
+Instruction ConnexionSqlite::prepareMaison(std::string_view sql) {
   return prepareInterne(reecrit(sql), {});
+}
+
+namespace {
+
+// Values are bound as the house SQL writes them: a date as its ISO text.
+class InstructionPrepareeSqlite final : public InstructionPreparee {
+ public:
+  InstructionPrepareeSqlite(std::shared_ptr<Lien> lien, Instruction instruction)
+      : lien_(std::move(lien)), instruction_(std::move(instruction)) {}
+
+  std::int64_t execute(const std::vector<Valeur>& parametres) override {
+    sqlite3_stmt* st = instruction_.get();
+    std::vector<ErreurProvider>& erreurs = *lien_->erreurs;
+    // A failed run leaves the statement to be reset before the next one.
+    struct Remise {
+      sqlite3_stmt* st;
+      ~Remise() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } remise{st};
+    if (static_cast<int>(parametres.size()) != sqlite3_bind_parameter_count(st)) {
+      leve(erreurs, errsqlite::kArgumentInvalide, 0,
+           "Nombre de paramètres incorrect pour l'instruction préparée");
+    }
+    for (std::size_t i = 0; i < parametres.size(); ++i) lie(static_cast<int>(i + 1), parametres[i]);
+    sqlite3* db = lien_->db;
+    const sqlite3_int64 avant = sqlite3_total_changes64(db);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    verifie(db, rc, erreurs);
+    return sqlite3_total_changes64(db) != avant ? sqlite3_changes64(db) : 0;
+  }
+
+ private:
+  void lie(int i, const Valeur& v) {
+    sqlite3_stmt* st = instruction_.get();
+    int rc = SQLITE_OK;
+    if (v.estNull()) {
+      rc = sqlite3_bind_null(st, i);
+    } else if (v.estEntier()) {
+      rc = sqlite3_bind_int64(st, i, v.enEntier());
+    } else if (v.estReel()) {
+      rc = sqlite3_bind_double(st, i, v.enDouble());
+    } else if (v.estBinaire()) {
+      const std::string& octets = std::get<Binaire>(v.brut()).octets;
+      rc = sqlite3_bind_blob64(st, i, octets.data(), octets.size(), SQLITE_TRANSIENT);
+    } else {
+      const std::string texte = v.enTexte();
+      rc = sqlite3_bind_text64(st, i, texte.data(), texte.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    verifie(lien_->db, rc, *lien_->erreurs);
+  }
+
+  std::shared_ptr<Lien> lien_;
+  Instruction instruction_;
+};
+
+}  // namespace
+
+std::unique_ptr<InstructionPreparee> ConnexionSqlite::prepare(std::string_view sql) {
+  lien();
+  return std::make_unique<InstructionPrepareeSqlite>(lien_, prepareMaison(sql));
 }
 
 void ConnexionSqlite::executeInterne(std::string_view sql) {
@@ -158,7 +221,7 @@ void ConnexionSqlite::appliqueModes() {
 }
 
 std::int64_t ConnexionSqlite::execute(std::string_view sql) {
-  Instruction instruction = prepare(sql);
+  Instruction instruction = prepareMaison(sql);
   sqlite3* db = lien_->db;
   const sqlite3_int64 avant = sqlite3_total_changes64(db);
   int rc = SQLITE_ROW;
@@ -173,7 +236,7 @@ std::int64_t ConnexionSqlite::execute(std::string_view sql) {
 }
 
 std::unique_ptr<Curseur> ConnexionSqlite::lit(std::string_view sql) {
-  Instruction instruction = prepare(sql);
+  Instruction instruction = prepareMaison(sql);
   return std::make_unique<CurseurSqlite>(lien_, std::move(instruction));
 }
 

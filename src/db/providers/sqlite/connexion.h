@@ -25,6 +25,7 @@ class ConnexionSqlite final : public Connexion {
 
   std::int64_t execute(std::string_view sql) override;
   std::unique_ptr<Curseur> lit(std::string_view sql) override;
+  std::unique_ptr<InstructionPreparee> prepare(std::string_view sql) override;
 
   void debutTransaction() override;
   void valideTransaction() override;
@@ -43,7 +44,7 @@ class ConnexionSqlite final : public Connexion {
  private:
   Lien& lien();
   // One statement of the house SQL, rewritten for SQLite.
-  Instruction prepare(std::string_view sql);
+  Instruction prepareMaison(std::string_view sql);
   // One statement written for SQLite itself, with its text parameters bound.
   Instruction prepareInterne(std::string_view sql, const std::vector<std::string>& parametres);
   void executeInterne(std::string_view sql);
