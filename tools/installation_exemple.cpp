@@ -1,14 +1,16 @@
 // installation_exemple: writes a complete sample installation of the product
-// on SQLite into a folder, so that the program can be tried on it: settings,
-// volume registry, one volume with movementable and plain tables holding a
-// chosen number of rows, the query builder's dictionary and saved selections
-// of several file versions. Prints the command line of a run.
+// into a folder, so that the program can be tried on it: settings, volume
+// registry, one volume with movementable and plain tables holding a chosen
+// number of rows (in an SQLite file, or in a database of a MariaDB server),
+// the query builder's dictionary and saved selections of several file
+// versions. Prints the command line of a run.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +36,53 @@ constexpr double kPremierIdAutreServeur = 2000001;
 
 void usage(std::ostream& out) {
   out << "Usage : installation_exemple DOSSIER [--lignes N] [--pwd MOT_DE_PASSE]\n"
-         "  Ecrit dans DOSSIER (vide ou absent) une installation d'exemple sur SQLite :\n"
-         "  ovan.ini, registre des volumes, volume VOLUME1 avec les tables CTC et PSP\n"
+         "                            [--mariadb FICHIER [--mariadb-base NOM]]\n"
+         "  Ecrit dans DOSSIER (vide ou absent) une installation d'exemple : ovan.ini,\n"
+         "  registre des volumes, volume VOLUME1 avec les tables CTC et PSP\n"
          "  (mouvementables) et ART (non mouvementable), N lignes dans CTC (" +
              std::to_string(kLignesParDefaut) +
              " par defaut),\n"
-             "  et les selections TOUS, PARIS et SENIORS.\n";
+             "  et les selections TOUS, PARIS et SENIORS. La base du volume est un fichier\n"
+             "  SQLite, ou avec --mariadb une base d'un serveur MariaDB.\n"
+             "\n"
+             "  --lignes N             lignes de CTC, de 0 a 10000000\n"
+             "  --pwd MOT_DE_PASSE     mot de passe de l'utilisateur ADMIN (tire au hasard\n"
+             "                         sinon)\n"
+             "  --mariadb FICHIER      le serveur MariaDB, decrit par un fichier de lignes\n"
+             "                         NOM='valeur' (celui qu'ecrit tools/mariadb-test-server.sh) "
+             ":\n"
+             "                         REGEN_MARIADB_SOCKET, ou REGEN_MARIADB_HOST et\n"
+             "                         REGEN_MARIADB_PORT ; REGEN_MARIADB_USER,\n"
+             "                         REGEN_MARIADB_PASSWORD, REGEN_MARIADB_DATABASE. Les\n"
+             "                         variables d'environnement de ces noms completent le\n"
+             "                         fichier (/dev/null : les variables seules). Les tables\n"
+             "                         sont creees dans REGEN_MARIADB_DATABASE, ou elles ne\n"
+             "                         doivent pas exister.\n"
+             "  --mariadb-base NOM     cree la base NOM (lettres, chiffres, _) sur le serveur et\n"
+             "                         y met les tables ; elle est gardee\n"
+             "  -h, --help             cette aide\n"
+             "  Le mot de passe du serveur n'est jamais pris sur la ligne de commande ; le\n"
+             "  registre le garde sous sa forme brouillee.\n";
+}
+
+// The server of --mariadb, checked before anything is written.
+std::optional<installation::ServeurMariaDb> serveurDemande(const std::string& fichier,
+                                                           const std::string& base,
+                                                           std::string& erreur) {
+  installation::ServeurMariaDb s = installation::litServeurMariaDb(fichier);
+  if (!base.empty()) {
+    s.base = base;
+    s.creeBase = true;
+  }
+  s.supprimeALaFin = false;
+  if (s.socket.empty() && s.hote.empty()) {
+    erreur = "ni REGEN_MARIADB_SOCKET ni REGEN_MARIADB_HOST dans " + fichier;
+  } else if (s.utilisateur.empty()) {
+    erreur = "pas de REGEN_MARIADB_USER dans " + fichier;
+  } else if (s.base.empty()) {
+    erreur = "pas de REGEN_MARIADB_DATABASE dans " + fichier + " ni de --mariadb-base";
+  }
+  return erreur.empty() ? std::optional(s) : std::nullopt;
 }
 
 // A password for the sample user, unless one is given: no installation
@@ -108,16 +151,65 @@ void ecritSelections(const installation::Installation& inst) {
   installation::ecritSel(dossier + "SENIORS.Sel", seniors);
 }
 
+// A failed installation leaves the folder as it was found: nothing half
+// written that would keep the next attempt out.
+class NettoyageSiEchec {
+ public:
+  NettoyageSiEchec(std::filesystem::path dossier, bool cree)
+      : dossier_(std::move(dossier)), cree_(cree) {}
+  ~NettoyageSiEchec() {
+    std::error_code ec;
+    if (!reussi_ && cree_) {
+      std::filesystem::remove_all(dossier_, ec);
+    } else if (!reussi_) {
+      for (const auto& entree : std::filesystem::directory_iterator(dossier_, ec)) {
+        std::filesystem::remove_all(entree.path(), ec);
+      }
+    }
+  }
+  NettoyageSiEchec(const NettoyageSiEchec&) = delete;
+  NettoyageSiEchec& operator=(const NettoyageSiEchec&) = delete;
+  void reussi() { reussi_ = true; }
+
+ private:
+  std::filesystem::path dossier_;
+  bool cree_;
+  bool reussi_ = false;
+};
+
+// The volume's base as a person reads it, without the server's password.
+std::string baseLisible(const installation::Installation& inst) {
+  const auto& serveur = inst.options().mariadb;
+  std::string texte;
+  if (!serveur) {
+    texte = inst.baseVolume();
+  } else {
+    texte = "MariaDB " + serveur->base + " sur " +
+            (serveur->socket.empty()
+                 ? serveur->hote + (serveur->port.empty() ? "" : ":" + serveur->port)
+                 : serveur->socket) +
+            " (utilisateur " + serveur->utilisateur + ")";
+  }
+  return texte;
+}
+
 int lance(int argc, char** argv) {
   std::string dossier;
   int lignes = kLignesParDefaut;
   std::string motPasse;
+  std::string fichierMariaDb;
+  std::string baseMariaDb;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if ((a == "--lignes" || a == "--pwd") && i + 1 < argc) {
+    if ((a == "--lignes" || a == "--pwd" || a == "--mariadb" || a == "--mariadb-base") &&
+        i + 1 < argc) {
       const std::string valeur = argv[++i];
       if (a == "--pwd") {
         motPasse = valeur;
+      } else if (a == "--mariadb") {
+        fichierMariaDb = valeur;
+      } else if (a == "--mariadb-base") {
+        baseMariaDb = valeur;
       } else {
         const auto n = text::parseNumber(valeur, '.');
         if (!n || *n < 0 || *n > 10000000 || *n != static_cast<int>(*n)) {
@@ -140,6 +232,19 @@ int lance(int argc, char** argv) {
     usage(std::cerr);
     return 2;
   }
+  if (!baseMariaDb.empty() && fichierMariaDb.empty()) {
+    std::cerr << "installation_exemple: --mariadb-base demande --mariadb FICHIER\n";
+    return 2;
+  }
+  std::optional<installation::ServeurMariaDb> serveur;
+  if (!fichierMariaDb.empty()) {
+    std::string erreur;
+    serveur = serveurDemande(fichierMariaDb, baseMariaDb, erreur);
+    if (!serveur) {
+      std::cerr << "installation_exemple: --mariadb : " << erreur << "\n";
+      return 2;
+    }
+  }
   const std::filesystem::path racine = std::filesystem::absolute(dossier);
   std::error_code ec;
   if (std::filesystem::exists(racine) && !std::filesystem::is_empty(racine, ec)) {
@@ -147,6 +252,7 @@ int lance(int argc, char** argv) {
               << " n'est pas vide ; choisissez un dossier vide ou absent\n";
     return 1;
   }
+  NettoyageSiEchec nettoyage(racine, !std::filesystem::exists(racine));
   std::filesystem::create_directories(racine);
   if (motPasse.empty()) motPasse = motDePasseAuHasard();
 
@@ -154,6 +260,7 @@ int lance(int argc, char** argv) {
   o.utilisateurs = {{1, "ADMIN", motPasse, {1}, 1}};
   o.idtMin = 1;
   o.idtMax = kIdtMax;
+  o.mariadb = serveur;
   o.tables = {
       installation::tablePsp({"1, 'Prospect un'", "2, 'Prospect deux'"}),
       TableInstallation{"CTC",
@@ -173,10 +280,11 @@ int lance(int argc, char** argv) {
   };
   const installation::Installation inst(racine.string(), o);
   ecritSelections(inst);
+  nettoyage.reussi();
 
   std::cout << "Installation d'exemple ecrite dans " << inst.racine() << "\n"
             << "  programme (REGENERATOR_HOME) : " << inst.dossierProgramme() << "\n"
-            << "  volume VOLUME1, base " << inst.baseVolume() << "\n"
+            << "  volume VOLUME1, base " << baseLisible(inst) << "\n"
             << "  tables CTC (" << lignes << " lignes, mouvementable), PSP (mouvementable), ART ("
             << lignes / 2 + 1 << " lignes)\n"
             << "Pour lancer une regeneration depuis ce dossier :\n"

@@ -8,7 +8,8 @@
 # The server lives in a fresh folder under $TMPDIR (or /tmp), runs as the current user, and
 # listens only on a unix socket in that folder and on a free loopback port. It holds the
 # database regen_test and the user regen, whose password is drawn anew for every start and
-# is good for that database only. The env file (mode 600) holds, as NAME='value' lines:
+# is good for that database and for the databases it makes whose names begin with "regen_"
+# (a test that needs a database of its own makes one and drops it). The env file (mode 600) holds, as NAME='value' lines:
 # REGEN_MARIADB_SOCKET, REGEN_MARIADB_HOST, REGEN_MARIADB_PORT, REGEN_MARIADB_USER,
 # REGEN_MARIADB_PASSWORD, REGEN_MARIADB_DATABASE, REGEN_MARIADB_DIR and REGEN_MARIADB_PID.
 # Typical use:  export REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh start)
@@ -110,6 +111,8 @@ CREATE USER '$user'@'localhost' IDENTIFIED BY '$password';
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON $database.* TO '$user'@'localhost';
 GRANT ALL PRIVILEGES ON $database.* TO '$user'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON \`regen\\_%\`.* TO '$user'@'localhost';
+GRANT ALL PRIVILEGES ON \`regen\\_%\`.* TO '$user'@'127.0.0.1';
 SQL
   chmod 600 "$dir/init.sql"
   say "initialising $dir/data"

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +20,7 @@
 #include "db/providers/mariadb/factory.h"
 #include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/serveur_mariadb.h"
 
 namespace regen::testing {
 namespace {
@@ -32,34 +31,7 @@ using Horloge = std::chrono::steady_clock;
 
 constexpr std::int32_t kDelaiDepasse = static_cast<std::int32_t>(0x80040E31u);
 
-bool sousCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
-std::string variable(const char* nom) {
-  const char* v = std::getenv(nom);
-  return v != nullptr ? v : "";
-}
-
-// NAME='value' lines of the env file written by the server script.
-std::map<std::string, std::string> litFichierEnv(const std::string& chemin) {
-  std::map<std::string, std::string> valeurs;
-  std::ifstream in(chemin);
-  std::string ligne;
-  while (std::getline(in, ligne)) {
-    const std::size_t egal = ligne.find('=');
-    if (egal != std::string::npos) {
-      std::string v = ligne.substr(egal + 1);
-      if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
-      valeurs[ligne.substr(0, egal)] = v;
-    }
-  }
-  return valeurs;
-}
-
-struct Serveur {
-  std::string hote, port, socket, utilisateur, motDePasse, base;
+struct Serveur : ServeurMariaDb {
   std::string absent;  // why no server can be used; empty when one answers
 };
 
@@ -78,32 +50,9 @@ db::ParamsConnexion paramsTcp(const Serveur& s) {
 const Serveur& serveur() {
   static const Serveur s = [] {
     db::enregistreProvider("mariadb", db::mariadb::fabrique());
-    Serveur r;
-    std::map<std::string, std::string> env;
-    const std::string fichier = variable("REGEN_MARIADB_ENV");
-    if (!fichier.empty()) env = litFichierEnv(fichier);
-    const auto lis = [&](const char* nom) {
-      const auto it = env.find(nom);
-      return it != env.end() ? it->second : variable(nom);
-    };
-    r.hote = lis("REGEN_MARIADB_HOST");
-    if (r.hote.empty()) r.hote = "127.0.0.1";
-    r.port = lis("REGEN_MARIADB_PORT");
-    r.socket = lis("REGEN_MARIADB_SOCKET");
-    r.utilisateur = lis("REGEN_MARIADB_USER");
-    r.motDePasse = lis("REGEN_MARIADB_PASSWORD");
-    r.base = lis("REGEN_MARIADB_DATABASE");
-    if (r.port.empty() || r.base.empty()) {
-      r.absent =
-          "No MariaDB test server: start one with `export REGEN_MARIADB_ENV=$(tools/"
-          "mariadb-test-server.sh start)`" +
-          (fichier.empty() ? std::string() : " (" + fichier + " gives no port or database)");
-    } else {
-      try {
-        db::creeConnexion("mariadb")->ouvre(paramsTcp(r));
-      } catch (const RunError& e) {
-        r.absent = "The MariaDB test server does not answer: " + e.description();
-      }
+    Serveur r{serveurMariaDb(), absenceServeurMariaDb()};
+    if (r.absent.empty() && r.port.empty()) {
+      r.absent = "The MariaDB test server gives no port: these tests reach it over TCP";
     }
     return r;
   }();

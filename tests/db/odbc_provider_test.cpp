@@ -17,6 +17,7 @@
 #include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/serveur_mariadb.h"
 
 namespace regen::testing {
 namespace {
@@ -50,16 +51,11 @@ std::string descriptionLevee(Action&& action) {
   return description;
 }
 
-bool enCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 // A test that needs a driver or a server that is missing fails under CI and
 // is skipped elsewhere.
 #define EXIGE(condition, message)                               \
   if (!(condition)) {                                           \
-    if (enCI()) {                                               \
+    if (sousCI()) {                                             \
       GTEST_FAIL() << message;                                  \
     } else {                                                    \
       GTEST_SKIP() << message << " (under CI=true this fails)"; \
@@ -79,36 +75,6 @@ std::string pilote(const char* variable, const std::string& fichier) {
       chemin = dossier / fichier;
   }
   return chemin;
-}
-
-// The facts of the MariaDB test server, from the env file named by
-// REGEN_MARIADB_ENV (NAME=value lines, the value possibly quoted), else from
-// the environment itself.
-std::map<std::string, std::string> serveurMariaDb() {
-  std::map<std::string, std::string> faits;
-  const char* fichier = std::getenv("REGEN_MARIADB_ENV");
-  if (fichier != nullptr && *fichier != '\0') {
-    std::ifstream lu(fichier);
-    std::string ligne;
-    while (std::getline(lu, ligne)) {
-      if (ligne.starts_with("export ")) ligne.erase(0, 7);
-      const std::size_t egal = ligne.find('=');
-      if (egal != std::string::npos) {
-        std::string valeur = ligne.substr(egal + 1);
-        if (valeur.size() >= 2 && (valeur.front() == '\'' || valeur.front() == '"') &&
-            valeur.back() == valeur.front())
-          valeur = valeur.substr(1, valeur.size() - 2);
-        faits[ligne.substr(0, egal)] = valeur;
-      }
-    }
-  } else {
-    for (const char* nom :
-         {"REGEN_MARIADB_SOCKET", "REGEN_MARIADB_HOST", "REGEN_MARIADB_PORT", "REGEN_MARIADB_USER",
-          "REGEN_MARIADB_PASSWORD", "REGEN_MARIADB_DATABASE"}) {
-      if (const char* v = std::getenv(nom)) faits[nom] = v;
-    }
-  }
-  return faits;
 }
 
 TEST(OdbcChaineConnexion, KeywordsPassThroughAndTheAccountComesLast) {
@@ -253,21 +219,20 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
     if (GetParam().serveur) {
       const std::string chemin = pilote("REGEN_MARIADB_ODBC_DRIVER", "libmaodbc.so");
       EXIGE(!chemin.empty(), "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb)");
-      auto faits = serveurMariaDb();
-      EXIGE(!faits["REGEN_MARIADB_USER"].empty() && !faits["REGEN_MARIADB_DATABASE"].empty(),
+      const ServeurMariaDb& serveur = serveurMariaDb();
+      EXIGE(!serveur.utilisateur.empty() && !serveur.base.empty(),
             "no MariaDB test server: export REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh "
             "start)");
       params_.motsCles.emplace_back("Driver", chemin);
-      if (!faits["REGEN_MARIADB_SOCKET"].empty()) {
-        params_.motsCles.emplace_back("Socket", faits["REGEN_MARIADB_SOCKET"]);
+      if (!serveur.socket.empty()) {
+        params_.motsCles.emplace_back("Socket", serveur.socket);
       } else {
-        const std::string hote = faits["REGEN_MARIADB_HOST"];
-        params_.motsCles.emplace_back("Server", hote.empty() ? "127.0.0.1" : hote);
-        params_.motsCles.emplace_back("Port", faits["REGEN_MARIADB_PORT"]);
+        params_.motsCles.emplace_back("Server", serveur.hote);
+        params_.motsCles.emplace_back("Port", serveur.port);
       }
-      params_.motsCles.emplace_back("Database", faits["REGEN_MARIADB_DATABASE"]);
-      params_.utilisateur = faits["REGEN_MARIADB_USER"];
-      params_.motDePasse = faits["REGEN_MARIADB_PASSWORD"];
+      params_.motsCles.emplace_back("Database", serveur.base);
+      params_.utilisateur = serveur.utilisateur;
+      params_.motDePasse = serveur.motDePasse;
     } else {
       const std::string chemin = pilote("REGEN_SQLITE_ODBC_DRIVER", "libsqlite3odbc.so");
       EXIGE(!chemin.empty(),

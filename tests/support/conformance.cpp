@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <random>
 #include <utility>
 
@@ -17,15 +15,11 @@
 #include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/process.h"
+#include "support/serveur_mariadb.h"
 
 namespace regen::testing {
 
 namespace {
-
-bool sousCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
 
 std::string variable(const char* nom) {
   const char* v = std::getenv(nom);
@@ -51,41 +45,7 @@ bool existe(const std::string& chemin) {
   return !chemin.empty() && std::filesystem::exists(chemin, ec);
 }
 
-// The MariaDB test server of tools/mariadb-test-server.sh: the env file
-// named by REGEN_MARIADB_ENV (NAME='value' lines), else the variables.
-struct Serveur {
-  std::string socket, hote, port, utilisateur, motDePasse, base;
-};
-
-Serveur serveurMariaDb() {
-  std::map<std::string, std::string> env;
-  const std::string fichier = variable("REGEN_MARIADB_ENV");
-  if (!fichier.empty()) {
-    std::ifstream lu(fichier);
-    std::string ligne;
-    while (std::getline(lu, ligne)) {
-      const std::size_t egal = ligne.find('=');
-      if (egal != std::string::npos) {
-        std::string v = ligne.substr(egal + 1);
-        if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
-        env[ligne.substr(0, egal)] = v;
-      }
-    }
-  }
-  const auto lis = [&](const char* nom) {
-    const auto it = env.find(nom);
-    return it != env.end() ? it->second : variable(nom);
-  };
-  Serveur s;
-  s.socket = lis("REGEN_MARIADB_SOCKET");
-  s.hote = lis("REGEN_MARIADB_HOST");
-  if (s.hote.empty()) s.hote = "127.0.0.1";
-  s.port = lis("REGEN_MARIADB_PORT");
-  s.utilisateur = lis("REGEN_MARIADB_USER");
-  s.motDePasse = lis("REGEN_MARIADB_PASSWORD");
-  s.base = lis("REGEN_MARIADB_DATABASE");
-  return s;
-}
+using Serveur = ServeurMariaDb;
 
 const std::string kSansServeur =
     "no MariaDB test server: start one with `export REGEN_MARIADB_ENV=$(tools/"

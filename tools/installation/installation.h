@@ -1,14 +1,16 @@
 // A small but complete installation of the product in a folder: the settings
 // file "ovan.ini", the volume registry (VLM, VLMDET, Utl, VlmUtl), one volume
 // with its parameter folders, its main base (PSP, MVTS_OVAN and the tables
-// asked for), its virtual base, and the program's folder with
-// "OvTblMvt.Des". Every file is written in the product's formats
-// (Windows-1252, CR LF); the bases are reached through the provider registry
-// only. Shared by the sample installation command and the tests' fixture.
+// asked for) as an SQLite file beside its virtual base or as a database of a
+// MariaDB server, and the program's folder with "OvTblMvt.Des". Every file is
+// written in the product's formats (Windows-1252, CR LF); the bases are
+// reached through the provider registry only. Shared by the sample
+// installation command and the tests' fixture.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@
 #include <vector>
 
 #include "db/valeur.h"
+
+namespace regen::db {
+class Connexion;
+}
 
 namespace regen::installation {
 
@@ -47,6 +53,31 @@ struct TableInstallation {
 // The prospect table every volume of module 1 has.
 TableInstallation tablePsp(std::vector<std::string> lignes = {});
 
+// A MariaDB server that holds the volume's main base.
+struct ServeurMariaDb {
+  std::string socket;  // a unix socket; when empty, hote and port
+  std::string hote = "127.0.0.1";
+  std::string port;  // empty: the client's default
+  std::string utilisateur;
+  std::string motDePasse;
+  std::string base;  // the database of the volume's tables
+  // The installation makes the database, which must not exist yet; with
+  // `supprimeALaFin` it drops it when it is destroyed (tests), else keeps it.
+  bool creeBase = false;
+  bool supprimeALaFin = false;
+};
+
+// A server's parameters from a file of NAME='value' lines, such as
+// tools/mariadb-test-server.sh writes (REGEN_MARIADB_SOCKET, _HOST, _PORT,
+// _USER, _PASSWORD, _DATABASE); a name the file lacks is taken from the
+// process's environment. `fichier` empty: the environment alone. Raises 61441
+// when the file cannot be read.
+ServeurMariaDb litServeurMariaDb(const std::string& fichier);
+
+// A database name of letters, digits and "_" that no other process or call
+// uses: `prefixe` followed by a token.
+std::string nomBaseUnique(std::string_view prefixe);
+
 struct OptionsInstallation {
   std::string volume = "VOLUME1";
   double idVlm = 1;
@@ -56,12 +87,17 @@ struct OptionsInstallation {
   std::string moduleMvt = "PROSPECT";
   double idtMin = 1;
   double idtMax = 9999999999.0;
+  // The volume's main base on this server instead of an SQLite file.
+  std::optional<ServeurMariaDb> mariadb;
 };
 
 class Installation {
  public:
   // Creates the installation in `racine`, an existing folder.
   Installation(std::string racine, OptionsInstallation options);
+  ~Installation();
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
 
   const OptionsInstallation& options() const { return options_; }
   // The start-up folder of a run: "ovan.ini" and the registry "vlm.Mdb".
@@ -75,12 +111,15 @@ class Installation {
   std::string dossierVolume() const;
   std::string dossierParam() const;
   std::string dossierAgents() const;
+  // The main base: the SQLite file's path, or on MariaDB the description
+  // string of the registry (its password scrambled).
   std::string baseVolume() const;
   std::string baseVirtuelle() const;
   // The journal's content ("" before any run).
   std::string journal() const;
 
-  // Runs statements, in order, on one of the installation's bases.
+  // Runs statements, in order, on one of the installation's bases (a path,
+  // or baseVolume() on MariaDB). No house SQL: each in the base's own dialect.
   void execute(const std::string& base, std::initializer_list<std::string_view> sql) const;
   // The first column of the first row (null when there is none).
   db::Valeur valeur(const std::string& base, std::string_view sql) const;
@@ -99,11 +138,16 @@ class Installation {
 
  private:
   void creeRegistre() const;
-  void creeVolume() const;
+  void creeVolume();
   void creeFichiersParametres() const;
+  void creeTables(db::Connexion& cnx) const;
+  std::unique_ptr<db::Connexion> connecte(const std::string& base, bool creer) const;
+
+  class BaseServeurCreee;
 
   std::string racine_;
   OptionsInstallation options_;
+  std::unique_ptr<BaseServeurCreee> baseCreee_;
 };
 
 // Reads and writes a whole file as bytes; raises 61441 when it cannot write.
