@@ -9,15 +9,21 @@
 //       the base's synchronous level, NORMAL unless FULL is given.
 //   ensemble BASE FICHIER TABLE BAS HAUT [SYNC]   the same movements written at once:
 //       one INSERT ... SELECT, then every record in one write.
-// The two loops talk to libsqlite3 directly with the settings the SQLite
-// provider uses (WAL, synchronous=NORMAL), so that nothing of the program's
-// own layers is counted in them.
+//   plancher|ensemble --mariadb SERVEUR BASE FICHIER TABLE BAS HAUT   the same two
+//       on the database BASE of a MariaDB server, described by the file
+//       SERVEUR of NAME='value' lines (tools/mariadb-test-server.sh's).
+//   supprime-base --mariadb SERVEUR BASE   drops the database BASE.
+// The loops talk to libsqlite3 and libmariadb directly, with the settings the
+// providers use (SQLite: WAL, synchronous=NORMAL; MariaDB: autocommit), so
+// that nothing of the program's own layers is counted in them.
+#include <mysql.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +39,7 @@
 
 #include "db/provider.h"
 #include "db/valeur.h"
+#include "installation/installation.h"
 #include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "platform/texte.h"
@@ -243,6 +250,340 @@ std::int64_t ensemble(const std::string& base, const std::string& fichier, const
   return lignes;
 }
 
+// The MariaDB floor: libmariadb's prepared statements, one connection in
+// autocommit, the rows of a chunk stored on the client before any movement is
+// written, as the provider reads them.
+struct FermeLien {
+  void operator()(MYSQL* m) const { mysql_close(m); }
+};
+struct FermeRequete {
+  void operator()(MYSQL_STMT* st) const { mysql_stmt_close(st); }
+};
+using Lien = std::unique_ptr<MYSQL, FermeLien>;
+using Requete = std::unique_ptr<MYSQL_STMT, FermeRequete>;
+
+void verifieLien(MYSQL* m, bool echec, std::string_view quoi) {
+  if (echec) {
+    raiseError(static_cast<std::int32_t>(mysql_errno(m)),
+               std::string(quoi) + " : " + mysql_error(m), "benchmark_plancher");
+  }
+}
+
+void verifieRequete(MYSQL_STMT* st, bool echec, std::string_view quoi) {
+  if (echec) {
+    raiseError(static_cast<std::int32_t>(mysql_stmt_errno(st)),
+               std::string(quoi) + " : " + mysql_stmt_error(st), "benchmark_plancher");
+  }
+}
+
+std::string cite(std::string_view nom) { return "`" + text::replaceAll(nom, "`", "``") + "`"; }
+
+// `base` empty: no database chosen.
+Lien connecteMariaDb(const std::string& fichierServeur, const std::string& base) {
+  const installation::ServeurMariaDb s = installation::litServeurMariaDb(fichierServeur);
+  Lien lien(mysql_init(nullptr));
+  if (!lien) raiseError(7, "Mémoire insuffisante", "benchmark_plancher");
+  MYSQL* m = lien.get();
+  verifieLien(m, mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4") != 0, "utf8mb4");
+  if (!s.socket.empty()) {
+    const unsigned int protocole = MYSQL_PROTOCOL_SOCKET;
+    verifieLien(m, mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocole) != 0, "socket");
+  }
+  const unsigned int port = s.port.empty() ? 0 : static_cast<unsigned int>(std::stoul(s.port));
+  verifieLien(
+      m,
+      mysql_real_connect(m, s.socket.empty() ? s.hote.c_str() : "localhost", s.utilisateur.c_str(),
+                         s.motDePasse.c_str(), base.empty() ? nullptr : base.c_str(), port,
+                         s.socket.empty() ? nullptr : s.socket.c_str(), 0) == nullptr,
+      "connexion au serveur");
+  verifieLien(m, mysql_autocommit(m, 1) != 0, "autocommit");
+  return lien;
+}
+
+Requete prepareMy(MYSQL* m, const std::string& sql) {
+  Requete st(mysql_stmt_init(m));
+  verifieLien(m, !st, sql);
+  verifieRequete(st.get(), mysql_stmt_prepare(st.get(), sql.data(), sql.size()) != 0, sql);
+  return st;
+}
+
+void executeMy(MYSQL* m, const std::string& sql) {
+  verifieLien(m, mysql_real_query(m, sql.data(), sql.size()) != 0, sql);
+}
+
+MYSQL_BIND lienDouble(double& valeur) {
+  MYSQL_BIND b{};
+  b.buffer_type = MYSQL_TYPE_DOUBLE;
+  b.buffer = &valeur;
+  return b;
+}
+
+// One column of a chunk's result, received as the provider receives it.
+struct ColonneLue {
+  enum class Nature { entier, reel, date, texte };
+  Nature nature = Nature::texte;
+  std::int32_t typeAdo = ado::adVarWChar;
+  bool nonSigne = false;
+  long long entier = 0;
+  double reel = 0;
+  MYSQL_TIME temps{};
+  std::vector<char> octets;
+  unsigned long longueur = 0;
+  my_bool nul = 0;
+  my_bool tronque = 0;
+};
+
+// The nature and the ADO type the provider gives a column of the result; the
+// floor takes only the kinds of the sample's tables.
+ColonneLue colonneDe(const MYSQL_FIELD& f) {
+  ColonneLue c;
+  c.nonSigne = (f.flags & UNSIGNED_FLAG) != 0;
+  switch (f.type) {
+    case MYSQL_TYPE_TINY:
+      c.nature = ColonneLue::Nature::entier;
+      c.typeAdo = c.nonSigne ? ado::adUnsignedTinyInt : ado::adTinyInt;
+      break;
+    case MYSQL_TYPE_SHORT:
+      c.nature = ColonneLue::Nature::entier;
+      c.typeAdo = c.nonSigne ? ado::adInteger : ado::adSmallInt;
+      break;
+    case MYSQL_TYPE_INT24:
+      c.nature = ColonneLue::Nature::entier;
+      c.typeAdo = ado::adInteger;
+      break;
+    case MYSQL_TYPE_LONG:
+      c.nature = ColonneLue::Nature::entier;
+      c.typeAdo = c.nonSigne ? ado::adBigInt : ado::adInteger;
+      break;
+    case MYSQL_TYPE_LONGLONG:
+      c.nature = ColonneLue::Nature::entier;
+      c.typeAdo = c.nonSigne ? ado::adNumeric : ado::adBigInt;
+      break;
+    case MYSQL_TYPE_DOUBLE:
+      c.nature = ColonneLue::Nature::reel;
+      c.typeAdo = ado::adDouble;
+      break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+      c.nature = ColonneLue::Nature::date;
+      c.typeAdo = ado::adDBDate;
+      break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+      c.nature = ColonneLue::Nature::date;
+      c.typeAdo = ado::adDBTimeStamp;
+      break;
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+      c.typeAdo = ado::adVarWChar;
+      break;
+    case MYSQL_TYPE_STRING:
+      c.typeAdo = ado::adWChar;
+      break;
+    default:
+      raiseError(13, "Type de la colonne " + std::string(f.name) + " non pris par le plancher",
+                 "benchmark_plancher");
+  }
+  if (c.nature == ColonneLue::Nature::texte && f.charsetnr == 63) {
+    raiseError(13, "Colonne binaire " + std::string(f.name) + " non prise par le plancher",
+               "benchmark_plancher");
+  }
+  c.octets.resize(std::clamp<unsigned long>(f.length, 1, 4096));
+  return c;
+}
+
+MYSQL_BIND lienColonne(ColonneLue& c) {
+  MYSQL_BIND b{};
+  b.is_null = &c.nul;
+  b.error = &c.tronque;
+  b.length = &c.longueur;
+  b.is_unsigned = c.nonSigne ? 1 : 0;
+  switch (c.nature) {
+    case ColonneLue::Nature::entier:
+      b.buffer_type = MYSQL_TYPE_LONGLONG;
+      b.buffer = &c.entier;
+      break;
+    case ColonneLue::Nature::reel:
+      b.buffer_type = MYSQL_TYPE_DOUBLE;
+      b.buffer = &c.reel;
+      break;
+    case ColonneLue::Nature::date:
+      b.buffer_type = MYSQL_TYPE_DATETIME;
+      b.buffer = &c.temps;
+      break;
+    case ColonneLue::Nature::texte:
+      b.buffer_type = MYSQL_TYPE_STRING;
+      b.buffer = c.octets.data();
+      b.buffer_length = c.octets.size();
+      break;
+  }
+  return b;
+}
+
+db::Valeur valeurLue(const ColonneLue& c) {
+  db::Valeur v;
+  if (c.nul == 0) {
+    switch (c.nature) {
+      case ColonneLue::Nature::entier:
+        v = c.typeAdo == ado::adNumeric
+                ? db::Valeur(static_cast<double>(static_cast<unsigned long long>(c.entier)))
+                : db::Valeur(static_cast<std::int64_t>(c.entier));
+        break;
+      case ColonneLue::Nature::reel:
+        v = db::Valeur(c.reel);
+        break;
+      case ColonneLue::Nature::date:
+        if (c.temps.year != 0 || c.temps.month != 0 || c.temps.day != 0) {
+          const db::Date d =
+              db::dateDe(static_cast<int>(c.temps.year), static_cast<int>(c.temps.month),
+                         static_cast<int>(c.temps.day), static_cast<int>(c.temps.hour),
+                         static_cast<int>(c.temps.minute), static_cast<int>(c.temps.second));
+          v = db::Valeur(db::Date{d.jours + static_cast<double>(c.temps.second_part) / 86400e6});
+        }
+        break;
+      case ColonneLue::Nature::texte:
+        v = db::Valeur(
+            std::string(c.octets.data(), std::min<std::size_t>(c.longueur, c.octets.size())));
+        break;
+    }
+  }
+  return v;
+}
+
+// Reads the rows of a table by key, in the order of the key, one chunk at a
+// time, handing each row's movement record to `traite`.
+template <typename Traite>
+std::int64_t parcourtMariaDb(MYSQL* m, const std::string& table, double bas, double haut,
+                             Traite&& traite) {
+  std::vector<ColonneLue> colonnes;
+  std::string cle;
+  {
+    Requete modele = prepareMy(m, "SELECT * FROM " + cite(table) + " LIMIT 0");
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> meta(
+        mysql_stmt_result_metadata(modele.get()), mysql_free_result);
+    verifieRequete(modele.get(), !meta, "colonnes de " + table);
+    const unsigned int n = mysql_num_fields(meta.get());
+    const MYSQL_FIELD* champs = mysql_fetch_fields(meta.get());
+    for (unsigned int i = 0; i < n; ++i) colonnes.push_back(colonneDe(champs[i]));
+    cle = cite(champs[0].name);
+  }
+  Requete lot = prepareMy(m, "SELECT * FROM " + cite(table) + " WHERE " + cle + " > ? AND " + cle +
+                                 " BETWEEN ? AND ? ORDER BY " + cle + " LIMIT " +
+                                 std::to_string(kLignesParLot));
+  double dernier = -std::numeric_limits<double>::infinity();
+  double basLu = bas;
+  double hautLu = haut;
+  MYSQL_BIND parametres[] = {lienDouble(dernier), lienDouble(basLu), lienDouble(hautLu)};
+  verifieRequete(lot.get(), mysql_stmt_bind_param(lot.get(), parametres) != 0, "paramètres");
+  std::vector<MYSQL_BIND> liens;
+  const auto lie = [&] {
+    liens.clear();
+    for (ColonneLue& c : colonnes) liens.push_back(lienColonne(c));
+    verifieRequete(lot.get(), mysql_stmt_bind_result(lot.get(), liens.data()) != 0, "résultat");
+  };
+  lie();
+  std::vector<db::Valeur> valeurs(colonnes.size());
+  std::vector<ColonneMvt> colonnesMvt;
+  for (std::size_t i = 0; i < colonnes.size(); ++i) {
+    colonnesMvt.push_back({colonnes[i].typeAdo, &valeurs[i]});
+  }
+
+  std::vector<std::pair<double, std::string>> chunk;
+  std::int64_t lignes = 0;
+  bool encore = true;
+  while (encore) {
+    MYSQL_STMT* st = lot.get();
+    verifieRequete(st, mysql_stmt_execute(st) != 0, "lecture de " + table);
+    verifieRequete(st, mysql_stmt_store_result(st) != 0, "lecture de " + table);
+    chunk.clear();
+    int rc = mysql_stmt_fetch(st);
+    while (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
+      if (rc == MYSQL_DATA_TRUNCATED) {
+        for (std::size_t i = 0; i < colonnes.size(); ++i) {
+          ColonneLue& c = colonnes[i];
+          if (c.tronque != 0 && c.longueur > c.octets.size()) {
+            c.octets.resize(c.longueur);
+            MYSQL_BIND b = lienColonne(c);
+            verifieRequete(st,
+                           mysql_stmt_fetch_column(st, &b, static_cast<unsigned int>(i), 0) != 0,
+                           "lecture de " + table);
+          }
+        }
+        lie();
+      }
+      for (std::size_t i = 0; i < colonnes.size(); ++i) valeurs[i] = valeurLue(colonnes[i]);
+      chunk.emplace_back(valeurs[0].enDouble(), enregistrementMvt(table, colonnesMvt));
+      rc = mysql_stmt_fetch(st);
+    }
+    verifieRequete(st, rc != MYSQL_NO_DATA, "lecture de " + table);
+    verifieRequete(st, mysql_stmt_free_result(st) != 0, "lecture de " + table);
+    if (!chunk.empty()) dernier = chunk.back().first;
+    for (const auto& [id, enregistrement] : chunk) traite(id, enregistrement);
+    lignes += static_cast<std::int64_t>(chunk.size());
+    encore = chunk.size() == kLignesParLot;
+  }
+  return lignes;
+}
+
+std::int64_t plancherMariaDb(const std::string& serveur, const std::string& base,
+                             const std::string& fichier, const std::string& table, double bas,
+                             double haut) {
+  Lien lien = connecteMariaDb(serveur, base);
+  Requete insere = prepareMy(
+      lien.get(), "INSERT INTO MVTS_OVAN(NOMTBL,IDDOUBLE,DT,OP) VALUES (?, ?, NOW(), 'T')");
+  std::string nom = nomMvt(table);
+  unsigned long longueurNom = nom.size();
+  double id = 0;
+  MYSQL_BIND parametres[2] = {};
+  parametres[0].buffer_type = MYSQL_TYPE_STRING;
+  parametres[0].buffer = nom.data();
+  parametres[0].buffer_length = nom.size();
+  parametres[0].length = &longueurNom;
+  parametres[1] = lienDouble(id);
+  verifieRequete(insere.get(), mysql_stmt_bind_param(insere.get(), parametres) != 0,
+                 "paramètres de l'insertion");
+  return parcourtMariaDb(lien.get(), table, bas, haut,
+                         [&](double idLigne, const std::string& enregistrement) {
+                           id = idLigne;
+                           verifieRequete(insere.get(), mysql_stmt_execute(insere.get()) != 0,
+                                          "insertion dans MVTS_OVAN");
+                           files::LockedFile f = verrouille(fichier);
+                           ajouteAuFichier(f, enregistrement);
+                         });
+}
+
+std::int64_t ensembleMariaDb(const std::string& serveur, const std::string& base,
+                             const std::string& fichier, const std::string& table, double bas,
+                             double haut) {
+  Lien lien = connecteMariaDb(serveur, base);
+  MYSQL* m = lien.get();
+  std::string cle;
+  {
+    Requete modele = prepareMy(m, "SELECT * FROM " + cite(table) + " LIMIT 0");
+    const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> meta(
+        mysql_stmt_result_metadata(modele.get()), mysql_free_result);
+    verifieRequete(modele.get(), !meta, "colonnes de " + table);
+    cle = cite(mysql_fetch_fields(meta.get())[0].name);
+  }
+  executeMy(m, "START TRANSACTION");
+  executeMy(m, "INSERT INTO MVTS_OVAN(NOMTBL,IDDOUBLE,DT,OP) SELECT '" + nomMvt(table) + "', " +
+                   cle + ", NOW(), 'T' FROM " + cite(table) + " WHERE " + cle + " BETWEEN " +
+                   text::formatNumber(bas) + " AND " + text::formatNumber(haut));
+  executeMy(m, "COMMIT");
+  std::string tampon;
+  const std::int64_t lignes = parcourtMariaDb(
+      m, table, bas, haut,
+      [&tampon](double, const std::string& enregistrement) { tampon += enregistrement; });
+  files::LockedFile f = verrouille(fichier);
+  ajouteAuFichier(f, tampon);
+  return lignes;
+}
+
+void supprimeBaseMariaDb(const std::string& serveur, const std::string& base) {
+  Lien lien = connecteMariaDb(serveur, "");
+  executeMy(lien.get(), "DROP DATABASE IF EXISTS " + cite(base));
+}
+
 std::int64_t tailleFichier(const std::string& chemin) {
   struct stat st {};
   return chemin.empty() || stat(chemin.c_str(), &st) != 0 ? 0
@@ -282,7 +623,10 @@ int mesure(const std::string& wal, const std::vector<char*>& commande) {
 void usage() {
   std::cerr << "Usage : benchmark_plancher mesure [--wal FICHIER] -- COMMANDE...\n"
                "        benchmark_plancher plancher|ensemble BASE FICHIER_MVT TABLE BAS HAUT"
-               " [NORMAL|FULL]\n";
+               " [NORMAL|FULL]\n"
+               "        benchmark_plancher plancher|ensemble --mariadb SERVEUR BASE FICHIER_MVT"
+               " TABLE BAS HAUT\n"
+               "        benchmark_plancher supprime-base --mariadb SERVEUR BASE\n";
 }
 
 int lance(int argc, char** argv) {
@@ -300,6 +644,23 @@ int lance(int argc, char** argv) {
     } else {
       usage();
     }
+  } else if (args.size() == 8 && args[1] == "--mariadb" &&
+             (args[0] == "plancher" || args[0] == "ensemble")) {
+    const auto bas = text::parseNumber(args[6], '.');
+    const auto haut = text::parseNumber(args[7], '.');
+    if (bas && haut) {
+      const std::string serveur(args[2]), base(args[3]), fichier(args[4]), table(args[5]);
+      const std::int64_t n = args[0] == "plancher"
+                                 ? plancherMariaDb(serveur, base, fichier, table, *bas, *haut)
+                                 : ensembleMariaDb(serveur, base, fichier, table, *bas, *haut);
+      std::cout << "lignes=" << n << "\n";
+      statut = 0;
+    } else {
+      usage();
+    }
+  } else if (args.size() == 4 && args[0] == "supprime-base" && args[1] == "--mariadb") {
+    supprimeBaseMariaDb(std::string(args[2]), std::string(args[3]));
+    statut = 0;
   } else if ((args.size() == 6 || args.size() == 7) &&
              (args[0] == "plancher" || args[0] == "ensemble")) {
     const auto bas = text::parseNumber(args[4], '.');
