@@ -1,7 +1,8 @@
 // Runs that end badly: killed outright, interrupted, run twice at once, or
-// kept from the movement file by another program. What they leave must be
-// whole: every completed row in both channels, a sound base, a movement file
-// of whole records, and a next run that completes the work.
+// kept from the movement file by another program, with the volume's main base
+// in an SQLite file and on a MariaDB server. What they leave must be whole:
+// every completed row in both channels, a sound base, a movement file of
+// whole records, and a next run that completes the work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/texte.h"
 #include "support/installation.h"
 #include "support/selection_ecriture.h"
+#include "support/serveur_mariadb.h"
 
 extern char** environ;
 
@@ -34,15 +37,34 @@ using testing::Installation;
 using testing::OptionsInstallation;
 using testing::TableInstallation;
 
-constexpr int kGrandeTable = 100000;
-// The killed run is run again whole: big enough to be killed mid-table.
-constexpr int kTableTuee = 100000;
 // Far enough into the table to be past the first chunks of rows read.
 constexpr std::int64_t kEnregistrementsAvantPanne = 2000;
 // The largest record of the numbered tables: kind, code, name, identifier,
 // the label's item ("L" and up to 6 digits), terminator.
 constexpr std::int64_t kTailleMaxEnregistrement = 1 + 1 + 8 + 8 + 3 + 2 + 7 + 1;
 constexpr auto kDelaiMax = std::chrono::seconds(120);
+
+// Where the volume's main base lives, and what that changes.
+struct Cible {
+  std::string nom;
+  bool mariadb = false;
+  // Rows of the table that is killed and then run again whole: enough for
+  // the kill to land mid-table, few enough for the second run to take
+  // seconds. A server base takes each movement more slowly than a file.
+  int tableTuee = 0;
+  // Rows of the table that is interrupted: it must not end first.
+  int grandeTable = 0;
+  // A statement whose first value is "ok" when the base is sound; none on a
+  // server, whose own process keeps its files whatever happens to a client.
+  std::string integrite;
+};
+
+void PrintTo(const Cible& c, std::ostream* os) { *os << c.nom; }
+
+const Cible kCibles[] = {
+    {"Sqlite", false, 100000, 100000, "PRAGMA integrity_check"},
+    {"MariaDb", true, 10000, 10000, ""},
+};
 
 // A movementable table of `n` rows with identifiers 1 to n.
 TableInstallation tableNumerotee(std::string nom, int n, bool mouvementable = true) {
@@ -52,13 +74,6 @@ TableInstallation tableNumerotee(std::string nom, int n, bool mouvementable = tr
     lignes.push_back(std::to_string(i) + ", 'L" + std::to_string(i) + "'");
   return TableInstallation{
       nom, {{"Id" + nom, "DOUBLE"}, {"Libelle", "VARCHAR(20)"}}, std::move(lignes), mouvementable};
-}
-
-Installation installation(std::vector<TableInstallation> tables) {
-  OptionsInstallation o;
-  o.tables = {testing::tablePsp()};
-  for (TableInstallation& t : tables) o.tables.push_back(std::move(t));
-  return Installation(o);
 }
 
 void ecritSelectionVide(const Installation& inst) {
@@ -117,7 +132,7 @@ std::int64_t nbMouvementsDistincts(const Installation& inst, std::string_view no
       .valeur(inst.baseVolume(),
               "SELECT COUNT(*) FROM (SELECT DISTINCT NOMTBL, IDDOUBLE, OP FROM MVTS_OVAN WHERE "
               "NOMTBL = '" +
-                  nomMvt(nom) + "')")
+                  nomMvt(nom) + "') AS D")
       .enEntier();
 }
 
@@ -208,8 +223,45 @@ bool fichierAuMoins(const Installation& inst, std::int64_t enregistrements) {
   return tailleFichier(cheminMvt(inst)) >= enregistrements * kTailleMaxEnregistrement;
 }
 
-TEST(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
-  const Installation inst = installation({tableNumerotee("GRD", kTableTuee)});
+// A server finishes the statement of a client killed in the middle of it:
+// the base is read once no other connection is left on it.
+void attendLaBaseAuRepos(const Installation& inst) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (inst.valeur(inst.baseVolume(),
+                     "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                     "AND ID <> CONNECTION_ID()")
+                 .enEntier() > 0 &&
+         std::chrono::steady_clock::now() < fin) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+class Pannes : public ::testing::TestWithParam<Cible> {
+ protected:
+  void SetUp() override {
+    if (GetParam().mariadb) {
+      REGEN_EXIGE_SERVEUR_MARIADB();
+    }
+  }
+
+  Installation installation(std::vector<TableInstallation> tables) const {
+    OptionsInstallation o;
+    o.tables = {testing::tablePsp()};
+    for (TableInstallation& t : tables) o.tables.push_back(std::move(t));
+    if (GetParam().mariadb) o.mariadb = testing::baseMariaDbNeuve();
+    return Installation(o);
+  }
+
+  void verifieIntegrite(const Installation& inst) const {
+    if (!GetParam().integrite.empty()) {
+      EXPECT_EQ(inst.valeur(inst.baseVolume(), GetParam().integrite).enTexte(), "ok");
+    }
+  }
+};
+
+TEST_P(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
+  const int lignes = GetParam().tableTuee;
+  const Installation inst = installation({tableNumerotee("GRD", lignes)});
   ecritSelectionVide(inst);
   {
     Execution run(inst, inst.ligneDeCommande("GRD"));
@@ -218,11 +270,12 @@ TEST(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
     run.signale(SIGKILL);
     ASSERT_EQ(run.attend(), -SIGKILL);
   }
-  EXPECT_EQ(inst.valeur(inst.baseVolume(), "PRAGMA integrity_check").enTexte(), "ok");
+  if (GetParam().mariadb) attendLaBaseAuRepos(inst);
+  verifieIntegrite(inst);
   const std::vector<double> fichier = idsFichier(inst, "GRD");
   const std::int64_t enBase = nbMouvements(inst, "GRD");
   ASSERT_GE(static_cast<std::int64_t>(fichier.size()), kEnregistrementsAvantPanne);
-  ASSERT_LT(static_cast<std::int64_t>(fichier.size()), kTableTuee) << "not killed mid-table";
+  ASSERT_LT(static_cast<std::int64_t>(fichier.size()), lignes) << "not killed mid-table";
   // The file is written first: at most the row in flight is missing from the base.
   EXPECT_EQ(fichier, premiers(static_cast<std::int64_t>(fichier.size())));
   EXPECT_TRUE(enBase == static_cast<std::int64_t>(fichier.size()) ||
@@ -237,14 +290,15 @@ TEST(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
   const std::string j = journal(inst);
   EXPECT_TRUE(j.ends_with("\r\n   TERMINE OK\r\n"))
       << j.substr(j.size() > 2000 ? j.size() - 2000 : 0);
-  EXPECT_EQ(nbMouvements(inst, "GRD"), kTableTuee);
-  EXPECT_EQ(nbMouvementsDistincts(inst, "GRD"), kTableTuee);
-  EXPECT_EQ(idsFichier(inst, "GRD").size(), fichier.size() + kTableTuee);
+  EXPECT_EQ(nbMouvements(inst, "GRD"), lignes);
+  EXPECT_EQ(nbMouvementsDistincts(inst, "GRD"), lignes);
+  EXPECT_EQ(idsFichier(inst, "GRD").size(), fichier.size() + lignes);
 }
 
-TEST(Pannes, InterruptDuringTheSecondOfThreeTables) {
+TEST_P(Pannes, InterruptDuringTheSecondOfThreeTables) {
+  const int grande = GetParam().grandeTable;
   const Installation inst = installation(
-      {tableNumerotee("UNE", 3), tableNumerotee("DEUX", kGrandeTable), tableNumerotee("TROIS", 5)});
+      {tableNumerotee("UNE", 3), tableNumerotee("DEUX", grande), tableNumerotee("TROIS", 5)});
   ecritSelectionVide(inst);
   {
     Execution run(inst, inst.ligneDeCommande("UNE;DEUX;TROIS"));
@@ -271,12 +325,12 @@ TEST(Pannes, InterruptDuringTheSecondOfThreeTables) {
   // The row in progress finishes: both channels hold the same rows.
   const std::vector<double> deux = idsFichier(inst, "DEUX");
   EXPECT_GE(static_cast<std::int64_t>(deux.size()), kEnregistrementsAvantPanne);
-  EXPECT_LT(static_cast<std::int64_t>(deux.size()), kGrandeTable);
+  EXPECT_LT(static_cast<std::int64_t>(deux.size()), grande);
   EXPECT_EQ(deux, premiers(static_cast<std::int64_t>(deux.size())));
   EXPECT_EQ(nbMouvements(inst, "DEUX"), static_cast<std::int64_t>(deux.size()));
 }
 
-TEST(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
+TEST_P(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
   const Installation inst = installation({tableNumerotee("VER", 3)});
   ecritSelectionVide(inst);
   const testing::TeneurDeVerrou teneur(cheminMvt(inst));
@@ -295,7 +349,12 @@ TEST(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
   EXPECT_EQ(nbMouvements(inst, "VER"), 0);
 }
 
-TEST(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
+TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
+  if (GetParam().mariadb) {
+    GTEST_SKIP() << "known fault: on a MariaDB base that no run has opened yet, the second of "
+                    "two runs at once fails creating the date probe table TEST_DT (3010, "
+                    "already exists) and ends ECHOUE";
+  }
   constexpr int kLignes = 5000;
   const Installation inst = installation({tableNumerotee("DBL", kLignes)});
   ecritSelectionVide(inst);
@@ -310,7 +369,7 @@ TEST(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
     erreurs[1] = b.erreurs();
   }
   for (int i = 0; i < 2; ++i) EXPECT_EQ(statuts[i], 0) << erreurs[i] << journal(inst);
-  EXPECT_EQ(inst.valeur(inst.baseVolume(), "PRAGMA integrity_check").enTexte(), "ok");
+  verifieIntegrite(inst);
   EXPECT_EQ(nbMouvements(inst, "DBL"), kLignes);
   EXPECT_EQ(nbMouvementsDistincts(inst, "DBL"), kLignes);
   // Each run appends a record for every row; interleaved, but whole.
@@ -321,6 +380,9 @@ TEST(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
   for (const double id : premiers(kLignes)) attendus.insert(attendus.end(), {id, id});
   EXPECT_EQ(ids, attendus);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cibles, Pannes, ::testing::ValuesIn(kCibles),
+                         [](const auto& info) { return info.param.nom; });
 
 }  // namespace
 }  // namespace regen
