@@ -424,7 +424,13 @@ void DataBase::sondeDateMySql() {
     sonde->Init(nullptr, kTableSonde);
     sonde->AddFld("DT", ado::adDate, 8);
     sonde->AddIdx("DT", "DT", true, true);
-    AddTbl(std::move(sonde));
+    try {
+      AddTbl(std::move(sonde));
+    } catch (const RunError&) {
+      // Another program opening the same base may have made it in between.
+      if (catalogue) catalogue->rafraichit();
+      if (!ExisteTbl(kTableSonde, true)) throw;
+    }
   }
   const PartiesDate aujourdhui = partiesDe(maintenant());
   char date[16];

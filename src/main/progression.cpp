@@ -113,6 +113,12 @@ std::string debit(double parSeconde) {
 
 }  // namespace
 
+GardeInterruptions::GardeInterruptions() { prendInterruptions(); }
+
+GardeInterruptions::~GardeInterruptions() { rendInterruptionsDuProcessus(); }
+
+bool interruptionRecue() { return etat().gardes > 0 && interruptions != 0; }
+
 cPtr::~cPtr() { done(); }
 
 bool cPtr::Abandon() {

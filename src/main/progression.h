@@ -129,6 +129,22 @@ class frmPtr {
 std::unique_ptr<frmPtr> ptrOuvre(std::int32_t maximum, std::string_view titre, bool montreDuree,
                                  bool montreAbandon);
 
+// While alive, the interrupt key is taken for a whole long step, also between
+// its windows: an interrupt received where no window counts is kept for the
+// next check (interruptionRecue, or the next window's first row) instead of
+// ending the program with its journal unfinished; a second one still ends it
+// at once. Held by the driver around the tables of a run.
+class GardeInterruptions {
+ public:
+  GardeInterruptions();
+  ~GardeInterruptions();
+  GardeInterruptions(const GardeInterruptions&) = delete;
+  GardeInterruptions& operator=(const GardeInterruptions&) = delete;
+};
+
+// An interrupt was received while the key is taken and nobody cleared it.
+bool interruptionRecue();
+
 // The clock of the progress windows: steady, so that midnight or a change of
 // the system's time never shows a wrong elapsed time.
 using HorlogePtr = std::function<std::chrono::steady_clock::time_point()>;

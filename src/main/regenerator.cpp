@@ -13,7 +13,9 @@
 #include "main/erreurs.h"
 #include "main/fic_seq.h"
 #include "main/program.h"
+#include "main/progression.h"
 #include "main/reglages.h"
+#include "main/run_error.h"
 #include "mvt/generation.h"
 #include "mvt/utilisateur.h"
 #include "mvt/version.h"
@@ -136,9 +138,12 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
     errPropage(action::kLeve);
   }
   // Step 13: each table in order; an error or the abandon of one ends the run,
-  // the tables before it keeping their movements.
+  // the tables before it keeping their movements. An interrupt between two
+  // tables abandons before the next one.
   const ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
+  const GardeInterruptions garde;
   for (const std::string& table : tables) {
+    if (interruptionRecue()) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
     if (!table.empty()) {
       const ResultatTable r = genereAjoutsTable(table, generation);
       ++bilan.tables;

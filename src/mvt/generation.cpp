@@ -207,8 +207,9 @@ ResultatTable genereAjoutsTable(std::string_view table, const ParametresGenerati
 
   const std::string champId = nomChamp(champ);
   resultat.nbLignes = compteLignes(*base, resultat.sql);
-  bool abandon = false;
-  if (resultat.nbLignes > 0) {
+  // An interrupt received while the rows were counted stops before the first.
+  bool abandon = interruptionRecue();
+  if (resultat.nbLignes > 0 && !abandon) {
     FenetreTable fenetre;
     fenetre.fenetre =
         ptrOuvre(resultat.nbLignes,

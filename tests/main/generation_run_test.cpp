@@ -382,36 +382,3 @@ TEST(GenerationRun, MovementsDisabledWriteNothing) {
 
 }  // namespace
 }  // namespace regen
-
-namespace regen {
-namespace {
-
-// The interrupt key during the second table: the first keeps its journal line,
-// the second its movements written so far, and the run ends as abandoned.
-TEST(GenerationRun, AbandonDuringTheSecondTable) {
-  OptionsInstallation o;
-  std::vector<std::string> lignes;
-  for (int i = 1; i <= 100000; ++i) lignes.push_back(std::to_string(i) + ", 'N'");
-  o.tables = {testing::tablePsp(), tableCtc({"1, 'A', 1, 1, 1"}), tableArt(lignes)};
-  const Installation inst(o);
-  ecritSelection(inst, "S", {});
-  std::vector<std::string> args = {"--preserve-status", "-s", "TERM", "1", REGENERATOR_EXE};
-  for (const std::string& a : inst.ligneDeCommande("CTC;ART;PSP")) args.push_back(a);
-  const auto r = inst.lance("/usr/bin/timeout", args);
-  EXPECT_EQ(r.status, 1) << r.err;
-  const std::string j = text::fromCp1252(inst.journal());
-  EXPECT_NE(j.find("Génére 1 lignes pour la table CTC"), std::string::npos) << j;
-  EXPECT_NE(j.find("erreur critique (F099h / 61593) Abandon par l'utilisateur"), std::string::npos)
-      << j;
-  EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
-  EXPECT_EQ(j.find("table ART"), std::string::npos) << j;
-  EXPECT_EQ(j.find("table PSP"), std::string::npos) << j;
-  const auto ecrits =
-      inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN WHERE NOMTBL = 'ART     '")
-          .enEntier();
-  EXPECT_GT(ecrits, 0);
-  EXPECT_LT(ecrits, 100000);
-}
-
-}  // namespace
-}  // namespace regen

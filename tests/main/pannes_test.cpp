@@ -350,11 +350,6 @@ TEST_P(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
 }
 
 TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
-  if (GetParam().mariadb) {
-    GTEST_SKIP() << "known fault: on a MariaDB base that no run has opened yet, the second of "
-                    "two runs at once fails creating the date probe table TEST_DT (3010, "
-                    "already exists) and ends ECHOUE";
-  }
   constexpr int kLignes = 5000;
   const Installation inst = installation({tableNumerotee("DBL", kLignes)});
   ecritSelectionVide(inst);

@@ -390,6 +390,29 @@ TEST_F(Interruption, ClearingTheRequestMakesTheNextSignalAFirstOneAgain) {
   EXPECT_EQ(recus, 0);
 }
 
+TEST_F(Interruption, ASignalBetweenWindowsIsKeptForTheNextCheck) {
+  {
+    const GardeInterruptions garde;
+    EXPECT_FALSE(interruptionRecue());
+    ptrOuvre(10, "premiere", true, true)->ptrFin(false);
+    EXPECT_FALSE(gestionnaireDuTest(SIGTERM));
+    std::raise(SIGTERM);
+    EXPECT_EQ(recus, 0);
+    EXPECT_TRUE(interruptionRecue());
+    // The next window does not forget it: its first check stops.
+    const auto seconde = ptrOuvre(10, "seconde", true, true);
+    seconde->PTR().ptrInc(1);
+    EXPECT_TRUE(seconde->PTR().Abandon());
+    seconde->ptrFin(false);
+    EXPECT_FALSE(gestionnaireDuTest(SIGINT));
+  }
+  EXPECT_FALSE(interruptionRecue());
+  EXPECT_TRUE(gestionnaireDuTest(SIGINT));
+  EXPECT_TRUE(gestionnaireDuTest(SIGTERM));
+  std::raise(SIGINT);
+  EXPECT_EQ(recus, 1);
+}
+
 TEST_F(Interruption, SignalIgnoredBeforehandStaysIgnored) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
