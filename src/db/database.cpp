@@ -377,6 +377,7 @@ void DataBase::connecte() {
     pc.synchroneSqlite = reglageTexte(kCleSynchroneSqlite, "NORMAL");
   }
   pc.dateCourte = reglages().dateCourte;
+  pc.sepDecimal = reglages().sepDecimal.empty() ? "." : reglages().sepDecimal;
 
   auto connexion = creeConnexion(providerChoisi());
   connexion->ouvre(pc);

@@ -107,6 +107,9 @@ struct ParamsConnexion {
   // The system's short date pattern (Windows form), with which the house SQL
   // writes the date texts of CVDATE and Cdate.
   std::string dateCourte = "dd/MM/yyyy";
+  // The system's decimal separator, with which the house SQL's FORMAT writes
+  // numbers.
+  std::string sepDecimal = ",";
 };
 
 // Keys of section "DATABASE" for the SQLite settings of ParamsConnexion.

@@ -1,9 +1,7 @@
-// The Format function of formulas, as users of the Basic family know it:
-// named formats ("Short Date", "Fixed", "Yes/No"...), date formats (d, dd,
-// ddd, dddd, m, mm, mmm, mmmm, yy, yyyy, y, q, w, ww, h, hh, n, nn, s, ss,
-// AM/PM, A/P) with French day and month names, and number formats (0, #,
-// ".", ",", "%", up to three ";" sections), with quoted and "\"-escaped
-// literals. Numbers are shown with the workstation's decimal separator.
+// The Format function of formulas: the rules of db/format_basic.h with the
+// workstation's decimal separator and short date pattern, plus the formats
+// that depend on the value ("General Number", "General Date", "Yes/No",
+// "True/False", "On/Off").
 #pragma once
 
 #include <string>

@@ -196,12 +196,16 @@ TEST_F(HouseSqlTest, Format) {
       {"FORMAT(CVDATE('05/01/2024'), 'Short Date')", "05/01/2024"},
       {"FORMAT('2024-01-05 07:08:09', 'General Date')", "05/01/2024 07:08:09"},
       {"FORMAT(45296, 'yyyy-mm-dd')", "2024-01-05"},
-      {"FORMAT(1234.5, '0.00')", "1234.50"},
-      {"FORMAT(1234.5, '#,##0.00')", "1,234.50"},
-      {"FORMAT(-0.256, '0.0%')", "-25.6%"},
+      {"FORMAT(1234.5, '0.00')", "1234,50"},
+      {"FORMAT(1234.5, '#,##0.00')", "1 234,50"},
+      {"FORMAT(-0.256, '0.0%')", "-25,6%"},
+      {"FORMAT(-3, '0.0;(0.0);\"zéro\"')", "(3,0)"},
+      {"FORMAT(0, '0.0;(0.0);\"zéro\"')", "zéro"},
+      {"FORMAT('2024-01-05 17:08:09', 'ww w A/P')", "1 6 P"},
+      {"FORMAT(12.5, 'General Number')", "12.5"},
       {"FORMAT(7, '000')", "007"},
       {"FORMAT(2.5, '0')", "3"},
-      {"FORMAT(1.5, 'Fixed')", "1.50"},
+      {"FORMAT(1.5, 'Fixed')", "1,50"},
       {"FORMAT('abc', 'yyyy')", "abc"},
       {"FORMAT(NULL, 'yyyy')", Valeur()},
       {"FORMAT(12.5)", "12.5"},
@@ -283,6 +287,22 @@ TEST_F(HouseSqlTest, ANameHoldingABracketStaysOneName) {
                "INSERT INTO [T]]1] ([A]]B], [C]) VALUES (1, 2)"});
   EXPECT_EQ(valeurDe("SELECT [A]]B] + [C] FROM [T]]1]"), Valeur(3));
   EXPECT_EQ(cnx->colonnes("T]1")[0].nom, "A]B");
+}
+
+// FORMAT writes for the workstation of the connection, as the formula
+// language's Format does in memory.
+TEST(HouseSqlDateCourte, FormatWritesWithTheSystemsConventions) {
+  BaseDeTest base;
+  db::ParamsConnexion p = base.params();
+  p.dateCourte = "MM/dd/yyyy";
+  p.sepDecimal = ".";
+  auto cnx = db::creeConnexion(base.provider());
+  cnx->ouvre(p);
+  auto curseur =
+      cnx->lit("SELECT FORMAT(1234.5, 'Standard'), FORMAT('2024-12-25 10:00:00', 'Short Date')");
+  ASSERT_TRUE(curseur->suivant());
+  EXPECT_EQ(curseur->valeur(0), Valeur("1,234.50"));
+  EXPECT_EQ(curseur->valeur(1), Valeur("12/25/2024"));
 }
 
 TEST(HouseSqlDateCourte, CvdateReadsTheSystemsShortDatePattern) {

@@ -79,6 +79,7 @@ void ConnexionSqlite::ouvre(const ParamsConnexion& p) {
   verifie(db, rc, *erreurs_);
   sqlite3_extended_result_codes(db, 1);
   nouveau->style.dateCourte = p.dateCourte;
+  nouveau->style.sepDecimal = p.sepDecimal;
   verifie(db, enregistreFonctions(db, nouveau->style), *erreurs_);
   lien_ = std::move(nouveau);
   try {

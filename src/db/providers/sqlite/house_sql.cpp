@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/format_basic.h"
 #include "db/valeur.h"
 #include "main/run_error.h"
 #include "platform/texte.h"
@@ -1022,179 +1023,8 @@ void fnConcat(const Appel& a) {
   }
 }
 
-// FORMAT(value, format): the date formats (tokens yyyy yy y q mmmm mmm mm m
-// dddd ddd dd d hh h nn n ss s am/pm, "quoted" and \escaped literals), the
-// number formats (0 # . , % with literal text around) and the named formats
-// Short Date, Long Date, Medium Date, General Date, Long Time, Medium Time,
-// Short Time, General Number, Fixed, Standard and Percent. Names of months
-// and days are French, as on the product's installations.
-constexpr std::array<std::string_view, 12> kMois{"janvier",   "février", "mars",     "avril",
-                                                 "mai",       "juin",    "juillet",  "août",
-                                                 "septembre", "octobre", "novembre", "décembre"};
-constexpr std::array<std::string_view, 12> kMoisAbreges{"janv.", "févr.", "mars",  "avr.",
-                                                        "mai",   "juin",  "juil.", "août",
-                                                        "sept.", "oct.",  "nov.",  "déc."};
-constexpr std::array<std::string_view, 7> kJours{"dimanche", "lundi",    "mardi", "mercredi",
-                                                 "jeudi",    "vendredi", "samedi"};
-constexpr std::array<std::string_view, 7> kJoursAbreges{"dim.", "lun.", "mar.", "mer.",
-                                                        "jeu.", "ven.", "sam."};
-
-std::string chiffres(int n, int largeur) {
-  std::string t = std::to_string(n);
-  if (t.size() < static_cast<std::size_t>(largeur))
-    t.insert(0, static_cast<std::size_t>(largeur) - t.size(), '0');
-  return t;
-}
-
-std::string formateDate(Date d, std::string_view format) {
-  const PartiesDate p = partiesDe(d);
-  const bool douzeHeures = text::findNoCase(format, "am/pm") != std::string_view::npos;
-  const int heure = douzeHeures ? (p.heure % 12 == 0 ? 12 : p.heure % 12) : p.heure;
-  std::string sortie;
-  bool apresHeure = false;  // "m" right after an hour is a minute
-  std::size_t i = 0;
-  while (i < format.size()) {
-    const std::string_view reste = format.substr(i);
-    const auto jeton = [&](std::string_view j) {
-      return reste.size() >= j.size() && text::equalsNoCase(reste.substr(0, j.size()), j);
-    };
-    std::size_t lu = 1;
-    bool heureEcrite = false;
-    bool lettre = true;
-    if (reste[0] == '"') {
-      const std::size_t fin = std::min(reste.find('"', 1), reste.size());
-      sortie += reste.substr(1, fin - 1);
-      lu = std::min(fin + 1, reste.size());
-      lettre = false;
-    } else if (reste[0] == '\\' && reste.size() > 1) {
-      sortie += reste[1];
-      lu = 2;
-      lettre = false;
-    } else if (jeton("am/pm")) {
-      const bool minuscules = reste[0] == 'a';
-      sortie += p.heure < 12 ? (minuscules ? "am" : "AM") : (minuscules ? "pm" : "PM");
-      lu = 5;
-    } else if (jeton("yyyy")) {
-      sortie += chiffres(p.annee, 4);
-      lu = 4;
-    } else if (jeton("yy")) {
-      sortie += chiffres(p.annee % 100, 2);
-      lu = 2;
-    } else if (jeton("y")) {
-      const Moment debutAnnee = momentDe(dateDe(p.annee, 1, 1));
-      sortie += std::to_string(momentDe(d).jour - debutAnnee.jour + 1);
-    } else if (jeton("q")) {
-      sortie += std::to_string((p.mois - 1) / 3 + 1);
-    } else if (jeton("mmmm")) {
-      sortie += kMois[static_cast<std::size_t>(p.mois - 1)];
-      lu = 4;
-    } else if (jeton("mmm")) {
-      sortie += kMoisAbreges[static_cast<std::size_t>(p.mois - 1)];
-      lu = 3;
-    } else if (jeton("mm")) {
-      sortie += chiffres(apresHeure ? p.minute : p.mois, 2);
-      lu = 2;
-    } else if (jeton("m")) {
-      sortie += std::to_string(apresHeure ? p.minute : p.mois);
-    } else if (jeton("dddd")) {
-      sortie += kJours[static_cast<std::size_t>(p.jourSemaine - 1)];
-      lu = 4;
-    } else if (jeton("ddd")) {
-      sortie += kJoursAbreges[static_cast<std::size_t>(p.jourSemaine - 1)];
-      lu = 3;
-    } else if (jeton("dd")) {
-      sortie += chiffres(p.jour, 2);
-      lu = 2;
-    } else if (jeton("d")) {
-      sortie += std::to_string(p.jour);
-    } else if (jeton("hh")) {
-      sortie += chiffres(heure, 2);
-      lu = 2;
-      heureEcrite = true;
-    } else if (jeton("h")) {
-      sortie += std::to_string(heure);
-      heureEcrite = true;
-    } else if (jeton("nn")) {
-      sortie += chiffres(p.minute, 2);
-      lu = 2;
-    } else if (jeton("n")) {
-      sortie += std::to_string(p.minute);
-    } else if (jeton("ss")) {
-      sortie += chiffres(p.seconde, 2);
-      lu = 2;
-    } else if (jeton("s")) {
-      sortie += std::to_string(p.seconde);
-    } else {
-      sortie += reste[0];
-      lettre = false;
-    }
-    if (lettre) apresHeure = heureEcrite;
-    i += lu;
-  }
-  return sortie;
-}
-
-std::string formateNombre(double v, std::string_view format) {
-  const std::size_t premier = format.find_first_of("0#.,");
-  const std::size_t dernier = format.find_last_of("0#.,");
-  std::string sortie;
-  if (premier == std::string_view::npos) {
-    sortie = std::string(format);
-  } else {
-    const std::string_view modele = format.substr(premier, dernier - premier + 1);
-    const double valeur = format.find('%') != std::string_view::npos ? v * 100 : v;
-    const std::size_t point = modele.find('.');
-    const std::string_view entiere = modele.substr(0, point);
-    const std::string_view decimale =
-        point == std::string_view::npos ? std::string_view() : modele.substr(point + 1);
-    const auto compte = [](std::string_view s, char c) {
-      return static_cast<int>(std::count(s.begin(), s.end(), c));
-    };
-    const int fixes = compte(decimale, '0');
-    const int decimales = fixes + compte(decimale, '#');
-    const std::size_t minimum = static_cast<std::size_t>(compte(entiere, '0'));
-    // Halves go away from zero, as Format does.
-    const double echelle = std::pow(10.0, decimales);
-    const double arrondi = std::round(std::fabs(valeur) * echelle) / echelle;
-    char tampon[400];
-    std::snprintf(tampon, sizeof tampon, "%.*f", decimales, arrondi);
-    std::string ecrit = tampon;
-    const std::size_t virgule = ecrit.find('.');
-    std::string partieEntiere = ecrit.substr(0, virgule);
-    std::string partieDecimale = virgule == std::string::npos ? "" : ecrit.substr(virgule + 1);
-    while (partieDecimale.size() > static_cast<std::size_t>(fixes) && partieDecimale.back() == '0')
-      partieDecimale.pop_back();
-    if (partieEntiere == "0") partieEntiere.clear();
-    if (partieEntiere.size() < minimum)
-      partieEntiere.insert(0, minimum - partieEntiere.size(), '0');
-    if (entiere.find(',') != std::string_view::npos) {
-      for (std::size_t k = partieEntiere.size(); k > 3; k -= 3) partieEntiere.insert(k - 3, ",");
-    }
-    const bool negatif = valeur < 0 && arrondi != 0;
-    sortie = std::string(format.substr(0, premier)) + (negatif ? "-" : "") + partieEntiere +
-             (partieDecimale.empty() ? "" : "." + partieDecimale) +
-             std::string(format.substr(dernier + 1));
-  }
-  return sortie;
-}
-
-bool estFormatDate(std::string_view format) {
-  bool date = false;
-  bool cite = false;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
-    if (c == '"') cite = !cite;
-    date = date || (!cite && std::string_view("ymdhnsq").find(c) != std::string_view::npos);
-  }
-  return date;
-}
-
-// The short date pattern of the system (Windows form, "M" for months) as a
-// format of FORMAT.
-std::string formatDateCourte(std::string_view dateCourte) {
-  return text::replaceAll(dateCourte, "M", "m");
-}
-
+// FORMAT(value, format): the Format rules of db/format_basic.h, written for
+// the workstation of the connection, and "General Date" and "General Number".
 void fnFormat(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
@@ -1203,22 +1033,11 @@ void fnFormat(const Appel& a) {
   } else {
     const std::string format = a.texte(1);
     const std::string nom = text::lower(text::trim(format));
-    const std::string courte = formatDateCourte(a.style().dateCourte);
-    std::string modele = format;
-    bool date = estFormatDate(format);
-    if (nom == "short date") {
-      modele = courte;
-    } else if (nom == "long date") {
-      modele = "dddd d mmmm yyyy";
-    } else if (nom == "medium date") {
-      modele = "dd-mmm-yy";
-    } else if (nom == "long time") {
-      modele = "hh:nn:ss";
-    } else if (nom == "medium time") {
-      modele = "hh:nn AM/PM";
-    } else if (nom == "short time") {
-      modele = "hh:nn";
-    } else if (nom == "general date") {
+    const ConventionsFormat c{a.style().sepDecimal, a.style().dateCourte};
+    const std::string courte = text::replaceAll(c.dateCourte, "M", "m");
+    std::string modele = modeleNomme(nom, c).value_or(format);
+    bool date = estFormatDate(modele);
+    if (nom == "general date") {
       const auto d = a.dateSiPossible(0);
       const double jours = d ? d->jours : 0;
       modele = jours == std::floor(jours) ? courte
@@ -1227,21 +1046,15 @@ void fnFormat(const Appel& a) {
       date = true;
     } else if (nom == "general number") {
       modele = "";
-    } else if (nom == "fixed") {
-      modele = "0.00";
-    } else if (nom == "standard") {
-      modele = "#,##0.00";
-    } else if (nom == "percent") {
-      modele = "0.00%";
+      date = false;
     }
-    if (modele != format) date = estFormatDate(modele);
     // A value that does not read as the format's kind is written unchanged.
     const auto d = date ? a.dateSiPossible(0) : std::nullopt;
     const auto n = date || modele.empty() ? std::nullopt : a.nombreSiPossible(0);
     if (d) {
       a.resultat(formateDate(*d, modele));
     } else if (n) {
-      a.resultat(formateNombre(*n, modele));
+      a.resultat(formateNombre(*n, modele, c));
     } else {
       a.resultat(a.texte(0));
     }

@@ -17,6 +17,8 @@ struct StyleMaison {
   // The short date pattern (Windows form) of the date texts given to CVDATE,
   // Cdate and the other date functions.
   std::string dateCourte = "dd/MM/yyyy";
+  // The decimal separator that FORMAT writes.
+  std::string sepDecimal = ",";
 };
 
 // Registers the functions of the house SQL on the handle; `style` must live as
