@@ -20,6 +20,7 @@
 #include "db/providers/mariadb/factory.h"
 #include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {
@@ -59,17 +60,7 @@ const Serveur& serveur() {
   return s;
 }
 
-// The number of the RunError raised by `action`, or 0 when none is raised.
-template <typename Action>
-std::int32_t numeroLeve(Action&& action) {
-  std::int32_t numero = 0;
-  try {
-    action();
-  } catch (const RunError& e) {
-    numero = e.numero();
-  }
-  return numero;
-}
+using regen::testing::numeroLeve;
 
 // A connection to the test server, and tables of this process's own names
 // (tests of several processes share the database), dropped at the end.

@@ -17,6 +17,7 @@
 #include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {
@@ -29,16 +30,7 @@ using db::Valeur;
 constexpr std::int32_t kEchec = static_cast<std::int32_t>(0x80004005u);
 constexpr std::int32_t kIntegrite = static_cast<std::int32_t>(0x80040E2Fu);
 
-template <typename Action>
-std::int32_t numeroLeve(Action&& action) {
-  std::int32_t numero = 0;
-  try {
-    action();
-  } catch (const RunError& e) {
-    numero = e.numero();
-  }
-  return numero;
-}
+using regen::testing::numeroLeve;
 
 template <typename Action>
 std::string descriptionLevee(Action&& action) {

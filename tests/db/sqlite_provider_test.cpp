@@ -12,6 +12,7 @@
 #include "db/provider.h"
 #include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 
 namespace regen::testing {
 namespace {
@@ -19,17 +20,7 @@ namespace {
 namespace ado = db::ado;
 using db::Valeur;
 
-// The number of the RunError raised by `action`, or 0 when none is raised.
-template <typename Action>
-std::int32_t numeroLeve(Action&& action) {
-  std::int32_t numero = 0;
-  try {
-    action();
-  } catch (const RunError& e) {
-    numero = e.numero();
-  }
-  return numero;
-}
+using regen::testing::numeroLeve;
 
 TEST(ProviderRegistre, FindsProvidersByNameWithoutRegardToCase) {
   EXPECT_EQ(db::creeConnexion("sqlite")->nomProvider(), "SQLite");

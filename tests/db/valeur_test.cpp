@@ -10,20 +10,13 @@
 #include <string>
 
 #include "main/run_error.h"
+#include "support/erreur_levee.h"
 
 namespace regen::db {
 namespace {
 
 // The number of the RunError raised by `f`, or 0 when it raises none.
-int numeroLeve(const std::function<void()>& f) {
-  int numero = 0;
-  try {
-    f();
-  } catch (const RunError& e) {
-    numero = e.numero();
-  }
-  return numero;
-}
+using regen::testing::numeroLeve;
 
 TEST(ValeurDates, SerialNumbersOfKnownDays) {
   const struct {

@@ -18,19 +18,12 @@
 #include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 
 namespace regen {
 namespace {
 
-std::optional<RunError> erreurDe(const std::function<void()>& f) {
-  std::optional<RunError> erreur;
-  try {
-    f();
-  } catch (const RunError& e) {
-    erreur = e;
-  }
-  return erreur;
-}
+using regen::testing::erreurDe;
 
 // A module's base, as the product leaves it before the annex structure is
 // verified: the description table "ANXMOD_PSP" without its index nor its tab

@@ -14,19 +14,12 @@
 #include "main/erreurs.h"
 #include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 
 namespace regen {
 namespace {
 
-std::optional<RunError> erreurDe(const std::function<void()>& f) {
-  std::optional<RunError> erreur;
-  try {
-    f();
-  } catch (const RunError& e) {
-    erreur = e;
-  }
-  return erreur;
-}
+using regen::testing::erreurDe;
 
 // A registry base with its users and their declarations on volumes.
 class UtilisateurTest : public ::testing::Test {

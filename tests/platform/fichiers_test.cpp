@@ -15,31 +15,7 @@ namespace {
 
 using regen::testing::DossierTemp;
 using regen::testing::ecritFichier;
-
-// Sets an environment variable for the life of the object, then restores it.
-class EnvTemp {
- public:
-  EnvTemp(const char* nom, const char* valeur) : nom_(nom) {
-    const char* avant = std::getenv(nom);
-    if (avant != nullptr) avant_ = avant;
-    if (valeur != nullptr) {
-      setenv(nom, valeur, 1);
-    } else {
-      unsetenv(nom);
-    }
-  }
-  ~EnvTemp() {
-    if (avant_) {
-      setenv(nom_, avant_->c_str(), 1);
-    } else {
-      unsetenv(nom_);
-    }
-  }
-
- private:
-  const char* nom_;
-  std::optional<std::string> avant_;
-};
+using regen::testing::EnvTemp;
 
 TEST(Fichiers, FindNoCase) {
   DossierTemp d;

@@ -20,6 +20,7 @@
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 
 namespace regen {
@@ -29,15 +30,7 @@ using testing::DossierTemp;
 using testing::ecritFichier;
 
 // The error a call raises; nothing when it raises none.
-std::optional<RunError> erreurDe(const std::function<void()>& f) {
-  std::optional<RunError> erreur;
-  try {
-    f();
-  } catch (const RunError& e) {
-    erreur = e;
-  }
-  return erreur;
-}
+using regen::testing::erreurDe;
 
 // Writes the lines as the product does: Windows-1252, CR LF.
 void ecritDictionnaire(const std::string& chemin, const std::vector<std::string>& lignes) {

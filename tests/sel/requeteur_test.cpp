@@ -23,6 +23,7 @@
 #include "sel/dictionnaire.h"
 #include "sel/selection.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 #include "support/requeteur_cas.h"
 #include "support/selection_ecriture.h"
@@ -37,15 +38,7 @@ using testing::DossierTemp;
 constexpr std::int32_t A = db::dialecte::kAccess, S = db::dialecte::kSqlServer,
                        O = db::dialecte::kOracle, M = db::dialecte::kMySql;
 
-std::optional<RunError> erreurDe(const std::function<void()>& f) {
-  std::optional<RunError> erreur;
-  try {
-    f();
-  } catch (const RunError& e) {
-    erreur = e;
-  }
-  return erreur;
-}
+using regen::testing::erreurDe;
 
 // Contacts (CTC) work in companies (SOC) which may belong to a group (GRP,
 // table GROUPE, an outer link); actions (ACT) concern a contact, and

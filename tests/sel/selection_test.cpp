@@ -25,6 +25,7 @@
 #include "sel/dictionnaire.h"
 #include "sel/sous_menus.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 #include "support/selection_ecriture.h"
 
@@ -181,15 +182,7 @@ class SelectionTest : public ::testing::Test {
 };
 
 // The error a call raises; nothing when it raises none.
-std::optional<RunError> erreurDe(const std::function<void()>& f) {
-  std::optional<RunError> erreur;
-  try {
-    f();
-  } catch (const RunError& e) {
-    erreur = e;
-  }
-  return erreur;
-}
+using regen::testing::erreurDe;
 
 TEST(EnteteSel, HeaderLineRules) {
   struct Cas {

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "main/run_error.h"
+#include "support/erreur_levee.h"
 
 namespace regen {
 namespace {
 
-int numeroLeve(const std::function<void()>& f) {
-  int numero = 0;
-  try {
-    f();
-  } catch (const RunError& e) {
-    numero = e.numero();
-  }
-  return numero;
-}
+using regen::testing::numeroLeve;
 
 // A list of items with the given codes; each item's label is "L" + its
 // position of insertion, to tell items with equal codes apart.

@@ -68,6 +68,24 @@ DossierTemp::~DossierTemp() {
   std::filesystem::remove_all(chemin_, ec);
 }
 
+EnvTemp::EnvTemp(const char* nom, const char* valeur) : nom_(nom) {
+  const char* avant = std::getenv(nom);
+  if (avant != nullptr) avant_ = avant;
+  if (valeur != nullptr) {
+    setenv(nom, valeur, 1);
+  } else {
+    unsetenv(nom);
+  }
+}
+
+EnvTemp::~EnvTemp() {
+  if (avant_) {
+    setenv(nom_, avant_->c_str(), 1);
+  } else {
+    unsetenv(nom_);
+  }
+}
+
 std::string litFichier(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);
   std::ostringstream s;

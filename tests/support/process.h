@@ -3,6 +3,7 @@
 // the exit status and both output streams.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,20 @@ class DossierTemp {
 
  private:
   std::string chemin_;
+};
+
+// Sets an environment variable (nullptr: removes it) for the life of the
+// object, then restores what was there.
+class EnvTemp {
+ public:
+  EnvTemp(const char* nom, const char* valeur);
+  ~EnvTemp();
+  EnvTemp(const EnvTemp&) = delete;
+  EnvTemp& operator=(const EnvTemp&) = delete;
+
+ private:
+  const char* nom_;
+  std::optional<std::string> avant_;
 };
 
 std::string litFichier(const std::string& chemin);
