@@ -116,8 +116,10 @@ std::string hexa(std::string_view octets) {
   return out;
 }
 
-// Characters that would break the line or the quotes, escaped as in C.
-std::string texteLisible(std::string_view s) {
+// The text in double quotes, with what would break the line or the quotes
+// escaped; the other control characters take `formatControle` (C's \xHH or
+// JSON's \uHHHH), DEL too with `avecDel`.
+std::string entreGuillemets(std::string_view s, const char* formatControle, bool avecDel) {
   std::string out = "\"";
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
@@ -130,9 +132,9 @@ std::string texteLisible(std::string_view s) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
+    } else if (b < 0x20 || (avecDel && b == 0x7F)) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", b);
+      std::snprintf(buf, sizeof buf, formatControle, b);
       out += buf;
     } else {
       out += c;
@@ -141,29 +143,9 @@ std::string texteLisible(std::string_view s) {
   return out + "\"";
 }
 
-std::string texteJson(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (b < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", b);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string texteLisible(std::string_view s) { return entreGuillemets(s, "\\x%02X", true); }
+
+std::string texteJson(std::string_view s) { return entreGuillemets(s, "\\u%04X", false); }
 
 // JSON has no NaN nor infinities: those go as texts.
 std::string reelJson(double d) { return std::isfinite(d) ? nombre(d) : texteJson(nombre(d)); }

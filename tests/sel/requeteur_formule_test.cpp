@@ -22,6 +22,7 @@
 #include "sel/requeteur.h"
 #include "support/db_fixture.h"
 #include "support/process.h"
+#include "support/requeteur_cas.h"
 
 namespace regen {
 namespace {
@@ -334,25 +335,7 @@ class RequeteurFormuleSurBase : public RequeteurFormuleTest {
 
   // The rows of the statement, each as its values joined by "|".
   std::vector<std::string> lignes(Requete q) {
-    ajouteAlias(q.alias, "CTC");
-    const std::string texte = construitSQL(*db, "SELECT", q, 0);
-    std::vector<std::string> out;
-    if (texte.empty()) {
-      out.push_back("#" + errCourante.description);
-    } else {
-      std::int32_t options = 15;
-      auto rs = db->OpenRecordSet(texte, db::modeouv::kStatique, options);
-      while (rs && !rs->Eof()) {
-        std::string ligne;
-        for (int i = 0; i < rs->nbChamps(); ++i) {
-          const db::Valeur& v = rs->valeur(i);
-          ligne += (i == 0 ? "" : "|") + (v.estNull() ? std::string("NULL") : v.enTexte());
-        }
-        out.push_back(ligne);
-        rs->MoveNext();
-      }
-    }
-    return out;
+    return cas_requeteur::lignesRequete(*db, "CTC", std::move(q));
   }
 
   testing::BaseDeTest base;

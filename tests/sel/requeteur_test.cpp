@@ -924,25 +924,7 @@ class RequeteurSurBase : public RequeteurTest {
   // The rows of the statement, each as its values joined by "|".
   std::vector<std::string> lignes(const std::string& principal, Requete q,
                                   std::string_view motCle = "SELECT", std::int32_t options = 0) {
-    ajouteAlias(q.alias, principal);
-    const std::string texte = construitSQL(*db, motCle, q, options);
-    std::vector<std::string> out;
-    if (texte.empty()) {
-      out.push_back("#" + errCourante.description);
-    } else {
-      std::int32_t opt = 15;
-      auto rs = db->OpenRecordSet(texte, db::modeouv::kStatique, opt);
-      while (rs && !rs->Eof()) {
-        std::string ligne;
-        for (int i = 0; i < rs->nbChamps(); ++i) {
-          const db::Valeur& v = rs->valeur(i);
-          ligne += (i == 0 ? "" : "|") + (v.estNull() ? std::string("NULL") : v.enTexte());
-        }
-        out.push_back(ligne);
-        rs->MoveNext();
-      }
-    }
-    return out;
+    return cas_requeteur::lignesRequete(*db, principal, std::move(q), motCle, options);
   }
 
   testing::BaseDeTest base;

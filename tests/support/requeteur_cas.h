@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "db/database.h"
+#include "db/recordset.h"
+#include "main/erreurs.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/selection.h"
@@ -34,6 +37,32 @@ inline SelCond parenthese(std::string liaison) {
 }
 inline TriSelect tri(std::int16_t champ, std::string sens = "") {
   return TriSelect{champ, std::move(sens)};
+}
+
+// The rows of the statement the builder makes of `q` on `base`, `principal`
+// being its main alias, each as its values joined by "|" ("NULL" for a null);
+// a statement that cannot be built gives the one row "#" + the error's text.
+inline Lignes lignesRequete(db::DataBase& base, std::string_view principal, Requete q,
+                            std::string_view motCle = "SELECT", std::int32_t options = 0) {
+  ajouteAlias(q.alias, principal);
+  const std::string texte = construitSQL(base, motCle, q, options);
+  Lignes out;
+  if (texte.empty()) {
+    out.push_back("#" + errCourante.description);
+  } else {
+    std::int32_t opt = 15;
+    auto rs = base.OpenRecordSet(texte, db::modeouv::kStatique, opt);
+    while (rs && !rs->Eof()) {
+      std::string ligne;
+      for (int i = 0; i < rs->nbChamps(); ++i) {
+        const db::Valeur& v = rs->valeur(i);
+        ligne += (i == 0 ? "" : "|") + (v.estNull() ? std::string("NULL") : v.enTexte());
+      }
+      out.push_back(ligne);
+      rs->MoveNext();
+    }
+  }
+  return out;
 }
 
 struct CasSelection {

@@ -233,16 +233,16 @@ class InstructionPrepareeOdbc final : public InstructionPreparee {
 
   std::int64_t execute(const std::vector<Valeur>& parametres) override {
     Diagnostic& d = *connexion_.diagnostic_;
-    const std::shared_ptr<Lien> lien = connexion_.lienLibre();
-    SQLHSTMT st = preparee(lien);
-    verifie(SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(
-                               static_cast<SQLULEN>(std::max(connexion_.delaiCommande_, 0))),
-                           0),
-            SQL_HANDLE_STMT, st, d, kFonctionAbsente);
-    SQLSMALLINT attendus = 0;
-    verifie(SQLNumParams(st, &attendus), SQL_HANDLE_STMT, st, d);
-    if (static_cast<std::size_t>(attendus) != parametres.size())
+    Poignee& p = preparee(connexion_.lienLibre());
+    SQLHSTMT st = p.instruction.get();
+    const std::int32_t delai = std::max(connexion_.delaiCommande_, 0);
+    if (p.delai != delai) {
+      verifie(SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(delai)), 0),
+              SQL_HANDLE_STMT, st, d, kFonctionAbsente);
+      p.delai = delai;
+    }
+    if (static_cast<std::size_t>(p.marqueurs) != parametres.size())
       leve(d, errodbc::kArgumentInvalide,
            "Nombre de paramètres incorrect pour l'instruction préparée");
     // Whatever happens, the statement is left closed and unbound for the next run.
@@ -268,23 +268,31 @@ class InstructionPrepareeOdbc final : public InstructionPreparee {
   }
 
  private:
-  SQLHSTMT preparee(const std::shared_ptr<Lien>& lien) {
-    for (const Poignee& p : poignees_) {
-      if (p.lien == lien) return p.instruction.get();
-    }
-    Instruction instruction = nouvelleInstruction(*lien, connexion_.delaiCommande_);
-    verifie(SQLPrepare(instruction.get(), reinterpret_cast<SQLCHAR*>(sql_.data()),
-                       static_cast<SQLINTEGER>(sql_.size())),
-            SQL_HANDLE_STMT, instruction.get(), *connexion_.diagnostic_);
-    poignees_.push_back(Poignee{lien, std::move(instruction)});
-    return poignees_.back().instruction.get();
-  }
-
   // The statement handle goes before its connection.
   struct Poignee {
     std::shared_ptr<Lien> lien;
     Instruction instruction;
+    SQLSMALLINT marqueurs = 0;  // the statement's "?" markers
+    std::int32_t delai = 0;     // the time-out the handle has
   };
+
+  Poignee& preparee(const std::shared_ptr<Lien>& lien) {
+    for (Poignee& p : poignees_) {
+      if (p.lien == lien) return p;
+    }
+    Diagnostic& d = *connexion_.diagnostic_;
+    const std::int32_t delai = std::max(connexion_.delaiCommande_, 0);
+    Instruction instruction = nouvelleInstruction(*lien, delai);
+    SQLHSTMT st = instruction.get();
+    verifie(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(sql_.data()),
+                       static_cast<SQLINTEGER>(sql_.size())),
+            SQL_HANDLE_STMT, st, d);
+    SQLSMALLINT marqueurs = 0;
+    verifie(SQLNumParams(st, &marqueurs), SQL_HANDLE_STMT, st, d);
+    poignees_.push_back(Poignee{lien, std::move(instruction), marqueurs, delai});
+    return poignees_.back();
+  }
+
   ConnexionOdbc& connexion_;
   std::string sql_;
   std::vector<Poignee> poignees_;
