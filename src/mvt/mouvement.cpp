@@ -39,6 +39,14 @@ EtatMvt& etat() {
   return e;
 }
 
+// The INSERT statement of a movement, `dateCourante` being the dialect's
+// current-date expression; its markers take the 8-character name, the
+// identifier and the operation.
+std::string mvtInsereSql(std::string_view dateCourante) {
+  return "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," + "IDDOUBLE" + "," +
+         "DT" + "," + "OP" + ")" + " VALUES (? ,? ," + std::string(dateCourante) + " , ?)";
+}
+
 [[noreturn]] void nonInitialise() {
   raiseError(errnum::kMessage, "BDD Mouvementée non initialisée", "MVT");
 }
@@ -233,11 +241,6 @@ bool estTblMouvementable(std::string_view nom) {
   bool trouve = false;
   for (const std::string& t : etat().tblsMvt) trouve = trouve || text::equalsNoCase(t, cle);
   return trouve;
-}
-
-std::string mvtInsereSql(std::string_view dateCourante) {
-  return "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," + "IDDOUBLE" + "," +
-         "DT" + "," + "OP" + ")" + " VALUES (? ,? ," + std::string(dateCourante) + " , ?)";
 }
 
 void mvtInsere(std::string_view nom, double identifiant, std::string_view operation) {

@@ -36,7 +36,7 @@ struct EtatMvt {
   std::vector<std::string> tblsMvt;  // movementable tables, trimmed, upper-case
   bool tblMvtsPresente = false;      // MVTS_OVAN exists in the base
   char finEnreg = '\xFF';
-  std::string sqlInsertion;  // mvtInsereSql for the base, made at the first movement
+  std::string sqlInsertion;  // the INSERT of a movement for the base, made at the first one
 };
 
 const EtatMvt& etatMvt();
@@ -61,11 +61,6 @@ void ajouteUnique(std::string_view nom, std::vector<std::string>& liste);
 
 // The trimmed name equals a movementable table without regard to case.
 bool estTblMouvementable(std::string_view nom);
-
-// The INSERT statement of a movement, `dateCourante` being the dialect's
-// current-date expression; its markers take the 8-character name, the
-// identifier and the operation.
-std::string mvtInsereSql(std::string_view dateCourante);
 
 // Inserts the MVTS_OVAN row of a movement. A row that is already there
 // (duplicate key 3022) counts as written; any other failure is raised.
