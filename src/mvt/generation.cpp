@@ -104,6 +104,10 @@ void ajouteConditionsPlage(std::vector<SelCond>& conditions, int champ, double i
                            bool sansMoi, double idtMin, double idtMax) {
   const bool borneServeurs = idServeurMax > 0;
   bool enveloppe = !conditions.empty() && (borneServeurs || !sansMoi);
+  // The first range row must close what the selection left open, so its
+  // shape is checked before anything is counted on it.
+  if (enveloppe) verifieLiaisons(conditions);
+  const std::size_t premiereAjoutee = enveloppe ? conditions.size() : 0;
   if (enveloppe) conditions.front().liaison = "(" + conditions.front().liaison;
   int ouvertes = 0;
   if (borneServeurs) {
@@ -130,6 +134,12 @@ void ajouteConditionsPlage(std::vector<SelCond>& conditions, int champ, double i
   }
   for (int i = 0; i < ouvertes; ++i) {
     conditions.push_back(ligneAjoutee(0, -1, "", "", flagsajout::kFerme, conditions.empty()));
+  }
+  // One ")" more for each group of the selection still open, or the ranges
+  // would bind only its last group (AND binds tighter than OR). Each ")" is
+  // read, so a ")" too many is refused before this loops again.
+  while (premiereAjoutee > 0 && !lieToutCeQuiPrecede(conditions, premiereAjoutee)) {
+    conditions[premiereAjoutee].liaison.insert(0, ")");
   }
 }
 

@@ -136,9 +136,7 @@ class Construction {
     const std::string select = listeSelect(main);
     std::string part1;
     const std::string from = clauseFrom(base_, requete_, options_, part1);
-    std::vector<SelCond> lignes = requete_.conditions;
-    if (lignes.size() >= 2 && !text::trim(lignes[1].connecteur).empty()) lignes[0].liaison += "(";
-    const std::string part2 = clauseWhere(base_, lignes, requete_);
+    const std::string part2 = clauseWhere(base_, lignesWhere(requete_.conditions), requete_);
     const std::string orderBy = listeOrderBy(main);
 
     std::string sql = std::string(motCle) + " " + select + " FROM " + from;

@@ -12,6 +12,7 @@
 // numbered from 1 in messages and references (-N in a sort entry).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -156,14 +157,38 @@ void ordonneJointures(Requete& requete);
 std::string clauseFrom(const db::SsqlDialecte& base, Requete& requete, std::int32_t options,
                        std::string& wherePart1);
 
+// The deepest nesting of parentheses that a WHERE clause may have: 64. The
+// product's selections nest a few levels; the bound keeps a hand-edited line
+// of "(" from exhausting the stack of the recursive reader, and stays far
+// below the expression depth that the bases accept (1000 on SQLite).
+inline constexpr std::size_t kProfondeurParenthesesMax = 64;
+
+// The rows as construitSQL gives them to clauseWhere: when the second row
+// carries a connector, "(" ends the first row's liaison, so that the whole
+// selection is one group.
+std::vector<SelCond> lignesWhere(const std::vector<SelCond>& conditions);
+
 // The WHERE text of the condition rows, without the keyword; `requete` gives
 // the computed fields and the selection's name. Raises 61441 "Paramêtre non
 // compris <texte> ligne <n>", "Pas de liaison entre les lignes <n-1> et <n>",
-// "Parenthèse fermante sans parenthèse ouvrante ligne <n>", or, for a
-// condition that cannot be written (a value that is not of its field's
-// type...), a message naming the selection, the row and the field.
+// "Parenthèse fermante sans parenthèse ouvrante ligne <n>", "Plus de 64
+// niveaux de parenthèses ligne <n>" (each after "Sélection <nom> : " when the
+// selection has a name), or, for a condition that cannot be written (a value
+// that is not of its field's type...), a message naming the selection, the
+// row and the field. A row of parentheses that reads no connector leaves the
+// next row its own; groups still open after the last row end there.
 std::string clauseWhere(const db::SsqlDialecte& base, const std::vector<SelCond>& lignes,
                         const Requete& requete);
+
+// Reads the rows as clauseWhere does without writing their conditions, and
+// raises what it raises for their parentheses and connectors.
+void verifieLiaisons(const std::vector<SelCond>& lignes);
+
+// Whether row `ligne` (from 0) of `conditions`, read as construitSQL reads
+// them, is joined by its own connector to a single item holding every
+// condition of the rows above it, so that an "Et" there applies to all of
+// them. Raises as verifieLiaisons.
+bool lieToutCeQuiPrecede(const std::vector<SelCond>& conditions, std::size_t ligne);
 
 // The SELECT statement of the description for the base's dialect. `motCle` is
 // "SELECT" or a text that contains "DISTINCT". On failure the error is left

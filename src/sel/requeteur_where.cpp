@@ -1,7 +1,9 @@
 // The WHERE clause of the query builder: the condition rows read as one
 // bracketed expression, each row's `liaison` text consumed from left to right.
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "db/ssql.h"
 #include "main/run_error.h"
@@ -16,10 +18,14 @@ namespace {
 
 constexpr std::int32_t kModifie = 1;       // the value was given by the user
 constexpr std::int32_t kDemandee = 0x400;  // the row is asked to the user
+// What a condition stands for when only the shape of the rows is read.
+constexpr std::string_view kMarque = "?";
 
 class LecteurWhere {
  public:
-  LecteurWhere(const db::SsqlDialecte& base, const std::vector<SelCond>& lignes,
+  // Without a base the rows' shape alone is read: each condition that writes
+  // a text stands as a mark.
+  LecteurWhere(const db::SsqlDialecte* base, const std::vector<SelCond>& lignes,
                const Requete& requete)
       : base_(base), requete_(requete), lignes_(lignes) {}
 
@@ -31,11 +37,18 @@ class LecteurWhere {
     }
     // The outer level ends only with the rows: a ")" there closes nothing.
     if (i_ < lignes_.size()) {
-      raiseError(errnum::kMessage,
-                 "Parenthèse fermante sans parenthèse ouvrante ligne " + std::to_string(i_ + 1),
-                 "Requeteur");
+      echec("Parenthèse fermante sans parenthèse ouvrante ligne " + std::to_string(i_ + 1));
     }
     return resultat;
+  }
+
+  // Whether row `sonde` (from 0), once its ")" are read, is joined by its own
+  // connector to a group that holds one item and nothing else: all the rows
+  // above it, whatever their brackets.
+  bool lieTout(std::size_t sonde) {
+    sonde_ = sonde;
+    lis();
+    return sondeLiee_;
   }
 
  private:
@@ -43,6 +56,12 @@ class LecteurWhere {
   // a group opened by a "(" that a connector in `liaison` brought ends before
   // the first following row whose `connecteur` is blank.
   std::string groupe(bool finSurConnecteurVide) {
+    // The outer level is not a bracket.
+    if (elements_.size() > kProfondeurParenthesesMax) {
+      echec("Plus de " + std::to_string(kProfondeurParenthesesMax) +
+            " niveaux de parenthèses ligne " + std::to_string(i_ + 1));
+    }
+    elements_.push_back(0);
     std::string resultat;
     const std::size_t premiere = i_;
     std::string connecteur;
@@ -63,15 +82,20 @@ class LecteurWhere {
         entree_ = false;
         fini = true;
       } else {
+        if (ici == sonde_ && !sondee_) sonde(reporte && !connecteur.empty());
         bool autoOuvert = false;
-        if (!premiereLigne && !reporte) connecteur = litConnecteur(ligne, autoOuvert);
+        // A row that added nothing without reading a connector (a row of
+        // parentheses) leaves the next row its own.
+        if (!premiereLigne && (!reporte || connecteur.empty())) {
+          connecteur = litConnecteur(ligne, autoOuvert);
+        }
         const std::size_t ouvre = reste_.find('(');
         if (ouvre == std::string::npos) {
           if (ligne.champ != 0 || !text::trim(ligne.texteSQL).empty()) {
             verifieLiaison(connecteur, premiereLigne, precedentAjoute, ici);
             const std::string texte = texteCondition(ligne, ici);
             ajoute = !texte.empty();
-            if (ajoute) resultat += (resultat.empty() ? "" : connecteur) + texte;
+            if (ajoute) ajouteElement(resultat, connecteur, texte);
           }
           ligneSuivante();
         } else {
@@ -82,7 +106,7 @@ class LecteurWhere {
           ajoute = !sous.empty();
           if (ajoute) {
             verifieLiaison(connecteur, premiereLigne, precedentAjoute, ici);
-            resultat += (resultat.empty() ? "" : connecteur) + " (" + sous + ")";
+            ajouteElement(resultat, connecteur, " (" + sous + ")");
           }
         }
       }
@@ -91,7 +115,23 @@ class LecteurWhere {
         reporte = !ajoute;
       }
     }
+    elements_.pop_back();
     return resultat;
+  }
+
+  void ajouteElement(std::string& resultat, const std::string& connecteur,
+                     const std::string& texte) {
+    resultat += (resultat.empty() ? "" : connecteur) + texte;
+    ++elements_.back();
+  }
+
+  // The probed row is about to be read in the current group: it binds all
+  // the rows above when it reads its own connector and this group holds at
+  // most one item while every enclosing group holds only this one.
+  void sonde(bool connecteurReporte) {
+    sondee_ = true;
+    sondeLiee_ = !connecteurReporte && elements_.back() <= 1 &&
+                 std::all_of(elements_.begin(), elements_.end() - 1, [](int n) { return n == 0; });
   }
 
   // The connector of a row: its `connecteur`, or else "Et"/"Ou" written in
@@ -106,8 +146,7 @@ class LecteurWhere {
       } else if (text::equalsNoCase(c, "Ou")) {
         connecteur = " OR ";
       } else {
-        raiseError(errnum::kMessage,
-                   "Paramêtre non compris " + c + " ligne " + std::to_string(i_ + 1), "Requeteur");
+        echec("Paramêtre non compris " + c + " ligne " + std::to_string(i_ + 1));
       }
     } else {
       std::size_t p = text::findNoCase(reste_, "Et");
@@ -132,10 +171,8 @@ class LecteurWhere {
   void verifieLiaison(const std::string& connecteur, bool premiereLigne, bool precedentAjoute,
                       std::size_t ici) const {
     if (connecteur.empty() && !premiereLigne && precedentAjoute) {
-      raiseError(errnum::kMessage,
-                 "Pas de liaison entre les lignes " + std::to_string(ici) + " et " +
-                     std::to_string(ici + 1),
-                 "Requeteur");
+      echec("Pas de liaison entre les lignes " + std::to_string(ici) + " et " +
+            std::to_string(ici + 1));
     }
   }
 
@@ -153,6 +190,8 @@ class LecteurWhere {
                              (ligne.flags & kDemandee) != 0;
     if (!text::trim(ligne.texteSQL).empty()) {
       texte = ligne.texteSQL;
+    } else if (!sansReponse && base_ == nullptr) {
+      texte = kMarque;
     } else if (!sansReponse) {
       try {
         db::Comparaison c{ligne.operateur, "",          "",   -1, ligne.valeur1,
@@ -160,10 +199,10 @@ class LecteurWhere {
         if (ligne.champ > 0) {
           c.alias = aliasChamp(ligne.champ);
           c.champ = nomChamp(ligne.champ);
-          c.typeChamp = base_.typeChampDecrit(tableChamp(ligne.champ), c.champ);
-          texte = base_.SSQLForComp(c);
+          c.typeChamp = base_->typeChampDecrit(tableChamp(ligne.champ), c.champ);
+          texte = base_->SSQLForComp(c);
         } else {
-          texte = base_.SSQLForComp(c, sqlChampCalcule(base_, requete_, -ligne.champ));
+          texte = base_->SSQLForComp(c, sqlChampCalcule(*base_, requete_, -ligne.champ));
         }
       } catch (const RunError& e) {
         const std::string nom = text::trim(requete_.nomSelection);
@@ -182,20 +221,49 @@ class LecteurWhere {
     return champ > nbChampsRequeteur() ? std::to_string(champ) : libelleChamp(champ);
   }
 
-  const db::SsqlDialecte& base_;
+  // A fault of the rows' shape, naming the selection when it has a name.
+  [[noreturn]] void echec(const std::string& message) const {
+    const std::string nom = text::trim(requete_.nomSelection);
+    raiseError(errnum::kMessage, nom.empty() ? message : "Sélection " + nom + " : " + message,
+               "Requeteur");
+  }
+
+  const db::SsqlDialecte* base_;
   const Requete& requete_;
   const std::vector<SelCond>& lignes_;
   std::size_t i_ = 0;
   std::string reste_;   // what remains of the current row's liaison
   bool entree_ = true;  // the current row is met for the first time
+  // Items added so far to each open group, the outer level first.
+  std::vector<int> elements_;
+  std::size_t sonde_ = static_cast<std::size_t>(-1);
+  bool sondee_ = false;
+  bool sondeLiee_ = false;
 };
 
 }  // namespace
 
+std::vector<SelCond> lignesWhere(const std::vector<SelCond>& conditions) {
+  std::vector<SelCond> lignes = conditions;
+  if (lignes.size() >= 2 && !text::trim(lignes[1].connecteur).empty()) lignes[0].liaison += "(";
+  return lignes;
+}
+
 std::string clauseWhere(const db::SsqlDialecte& base, const std::vector<SelCond>& lignes,
                         const Requete& requete) {
-  LecteurWhere lecteur(base, lignes, requete);
+  LecteurWhere lecteur(&base, lignes, requete);
   return lecteur.lis();
+}
+
+void verifieLiaisons(const std::vector<SelCond>& lignes) {
+  const Requete sansNom;
+  LecteurWhere(nullptr, lignes, sansNom).lis();
+}
+
+bool lieToutCeQuiPrecede(const std::vector<SelCond>& conditions, std::size_t ligne) {
+  const Requete sansNom;
+  const std::vector<SelCond> lignes = lignesWhere(conditions);
+  return LecteurWhere(nullptr, lignes, sansNom).lieTout(ligne);
 }
 
 }  // namespace regen

@@ -12,6 +12,7 @@
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/operateurs.h"
+#include "sel/requeteur.h"
 #include "sel/selection_fichier.h"
 
 namespace regen {
@@ -51,6 +52,13 @@ void chargeFichier(const std::string& chemin, SelDef& sel, std::int32_t options)
                resTexte(205, {chemin, std::to_string(version), std::to_string(kVersionSelMax)}));
   }
   const bool questions = lisCorpsSel(fichier, version, chemin, options, sel);
+  // Parentheses that the query builder cannot read fail here, where the
+  // message can name the file.
+  try {
+    verifieLiaisons(sel.conditions);
+  } catch (const RunError& e) {
+    raiseError(e.numero(), "Pb sur le modèle de sélection " + chemin + " : " + e.description());
+  }
   bool demandees = false;
   for (const SelCond& c : sel.conditions) demandees = demandees || c.flags != 0;
   if (questions || demandees) normaliseSelection(sel);

@@ -252,7 +252,8 @@ class LecteurCorps {
     c.valeur2 = text::trimRight(valeur(i++));
 
     if ((c.liaison == "(" || c.liaison == ")") && text::trim(alias).empty()) {
-      ajoute(SelCond{.liaison = c.liaison});
+      // The connector of a "(" joins the group to the rows above it.
+      ajoute(SelCond{.liaison = c.liaison, .connecteur = c.liaison == "(" ? c.connecteur : ""});
     } else {
       const int no = champ(alias, nom);
       if (no != 0) {

@@ -327,6 +327,18 @@ TEST_F(RequeteurTest, WhereClauseFollowsLinksAndConnectors) {
       {"a selection with conditions and the lower range only",
        {pret("((", "", "S1"), pret("", "Et", "S2"), pret(") Et", "", "R2")},
        " ( (S1 AND S2) AND R2)"},
+      {"a closing row of parentheses leaves the next row its connector",
+       {pret("", "", "A"), pret("(", "Et", "B"), pret("", "Ou", "C"), parenthese(")"),
+        pret("", "Ou", "D")},
+       "A AND  (B OR C) OR D"},
+      {"an opening row of parentheses joins its group by its connector",
+       {pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Ou"}, pret("", "", "B"),
+        pret("", "Et", "C"), parenthese(")"), pret("", "Et", "D")},
+       "A OR  (B AND C) AND D"},
+      {"closing rows one after the other",
+       {pret("((", "", "A"), pret("", "Ou", "B"), parenthese(")"), pret("", "Et", "C"),
+        parenthese(")"), pret("", "Ou", "D")},
+       " ( (A OR B) AND C) OR D"},
   };
   for (const auto& c : cas) EXPECT_EQ(where(c.lignes), c.attendu) << c.quoi;
 }
@@ -349,6 +361,43 @@ TEST_F(RequeteurTest, WhereClauseErrors) {
     EXPECT_EQ(e->numero(), errnum::kMessage);
     EXPECT_EQ(e->description(), c.message);
   }
+}
+
+TEST_F(RequeteurTest, NestingIsBounded) {
+  std::string attendu = "A";
+  for (std::size_t i = 0; i < kProfondeurParenthesesMax; ++i) attendu = " (" + attendu + ")";
+  EXPECT_EQ(where({pret(std::string(kProfondeurParenthesesMax, '('), "", "A")}), attendu);
+
+  const struct {
+    std::string quoi;
+    std::vector<SelCond> lignes;
+    std::string message;
+  } cas[] = {
+      {"one level too many on one row",
+       {pret(std::string(kProfondeurParenthesesMax + 1, '('), "", "A")},
+       "Plus de 64 niveaux de parenthèses ligne 1"},
+      {"a line of parentheses far beyond the stack",
+       {pret(std::string(200000, '('), "", "A")},
+       "Plus de 64 niveaux de parenthèses ligne 1"},
+      {"levels opened over several rows",
+       {pret(std::string(40, '('), "", "A"), pret(std::string(30, '('), "Et", "B")},
+       "Plus de 64 niveaux de parenthèses ligne 2"},
+  };
+  for (const auto& c : cas) {
+    const auto e = erreurDe([&] { where(c.lignes); });
+    ASSERT_TRUE(e) << c.quoi;
+    EXPECT_EQ(e->description(), c.message) << c.quoi;
+  }
+
+  // Through the builder, the message names the selection.
+  Requete q;
+  q.conditions = {pret(std::string(100, '('), "", "A")};
+  q.nomSelection = "CLIENTS";
+  EXPECT_EQ(sql(A, "CTC", q), "#Sélection CLIENTS : Plus de 64 niveaux de parenthèses ligne 1");
+  // The builder's own "(" takes one ")" of the rows; the second closes nothing.
+  q.conditions = {pret("", "", "A"), pret("))", "Et", "B")};
+  EXPECT_EQ(sql(A, "CTC", q),
+            "#Sélection CLIENTS : Parenthèse fermante sans parenthèse ouvrante ligne 2");
 }
 
 TEST_F(RequeteurTest, ConditionThatCannotBeWrittenNamesTheSelectionAndTheField) {
@@ -967,6 +1016,35 @@ TEST_F(RequeteurSurBase, SavedSelectionFileReturnsItsRows) {
   Lignes ids;
   for (const std::string& ligne : lignes("CTC", q)) ids.push_back(ligne.substr(0, ligne.find('|')));
   EXPECT_EQ(ids, (Lignes{"1", "2", "3"}));
+}
+
+// Rows that carry only a parenthesis, with the connectors the editor puts on
+// them, written by hand.
+TEST_F(RequeteurSurBase, ParenthesisRowsKeepTheirConnectors) {
+  testing::LigneConditionSel ouvre = testing::parentheseSel("(");
+  ouvre.connecteur = "Ou";
+  testing::FichierSel fichier;
+  fichier.libelle = "Villes";
+  fichier.conditions = {
+      {"", "", "CTC", "VILLE", "0", 0, "", "Nice", ""},
+      ouvre,
+      {"", "", "CTC", "VILLE", "0", 0, "", "Lyon", ""},
+      {"", "Et", "CTC", "N", "4", 0, "", "3", ""},
+      testing::parentheseSel(")"),
+      {"", "Ou", "CTC", "NOM", "0", 0, "", "Dupont", ""},
+  };
+  testing::ecritSel(dossier / "VILLES.Sel", fichier);
+  fixeRepSelModule([&](std::int32_t) { return dossier.chemin(); });
+  SelDef sel;
+  ASSERT_TRUE(chargeSelection(1, "VILLES", sel, 0x1004)) << errCourante.description;
+
+  Requete q;
+  q.colonnes = {col(f("CTC", "ID"))};
+  q.conditions = sel.conditions;
+  q.tris = {tri(f("CTC", "ID"))};
+  q.nomSelection = "VILLES";
+  // Nice, or Lyon with more than 3, or Dupont.
+  EXPECT_EQ(lignes("CTC", q), (Lignes{"1", "2", "4"}));
 }
 
 }  // namespace

@@ -706,6 +706,54 @@ TEST_F(SelectionTest, SkippingUnknownFieldsKeepsTheOtherRowsAndTheirGrouping) {
             "Pb sur le modèle de sélection " + chemin("S") + " champ Age introuvable !");
 }
 
+TEST_F(SelectionTest, ParenthesisRowsAndTheirShape) {
+  LigneConditionSel ouvre = parentheseSel("(");
+  ouvre.connecteur = "Ou";
+  LigneConditionSel ferme = parentheseSel(")");
+  ferme.connecteur = "Et";
+  // A group left open ends with the rows: the file loads as written.
+  ASSERT_TRUE(charge(fichier(
+      5, {cond("", "", "CTC", "Nom", "0", 0, "a"), ouvre, cond("", "", "CTC", "Ville", "0", 0, "b"),
+          ferme, cond("(", "Et", "CTC", "Nom", "0", 0, "c")})))
+      << errCourante.description;
+  compare(sel.conditions, {{"", "", kNom, 0, 0, "a", ""},
+                           {"(", "Ou", 0, -1, 0, "", ""},
+                           {"", "", kVille, 0, 0, "b", ""},
+                           {")", "", 0, -1, 0, "", ""},
+                           {"(", "Et", kNom, 0, 0, "c", ""}});
+
+  const std::string prefixe = "Pb sur le modèle de sélection " + chemin("S") + " : ";
+  const struct {
+    std::string quoi;
+    std::vector<LigneConditionSel> lignes;
+    std::string message;
+  } cas[] = {
+      {"one closing too many",
+       {cond("", "", "CTC", "Nom", "0", 0, "a"), cond(")", "Ou", "CTC", "Ville", "0", 0, "b")},
+       "Parenthèse fermante sans parenthèse ouvrante ligne 2"},
+      {"a row of parentheses closing too many",
+       {cond("(", "", "CTC", "Nom", "0", 0, "a"), parentheseSel(")"), parentheseSel(")")},
+       "Parenthèse fermante sans parenthèse ouvrante ligne 3"},
+      {"nesting beyond the bound on a hand-edited line",
+       {cond(std::string(60000, '('), "", "CTC", "Nom", "0", 0, "a")},
+       "Plus de 64 niveaux de parenthèses ligne 1"},
+      {"a connector that is no connector",
+       {cond("", "", "CTC", "Nom", "0", 0, "a"), cond("", "Sauf", "CTC", "Nom", "0", 0, "b")},
+       "Paramêtre non compris Sauf ligne 2"},
+      {"two conditions without connector",
+       {cond("", "", "CTC", "Nom", "0", 0, "a"), cond("", "", "CTC", "Nom", "0", 0, "b")},
+       "Pas de liaison entre les lignes 1 et 2"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    errReinitialise();
+    EXPECT_FALSE(charge(fichier(5, c.lignes)));
+    EXPECT_EQ(errCourante.numero, errnum::kMessage);
+    EXPECT_EQ(errCourante.description, prefixe + c.message);
+    EXPECT_TRUE(sel.conditions.empty());
+  }
+}
+
 TEST_F(SelectionTest, ReportingOptions) {
   // Bit 1 raises the error to the caller, with its place.
   sel.conditions.push_back(SelCond{.champ = kNom});
