@@ -129,6 +129,20 @@ std::string descriptionFichier(std::string_view chemin) {
   return description.chaine();
 }
 
+// A registry name that is already a description naming an ODBC driver or
+// data source: such a file base is opened as written, not as a path.
+bool nommeUnPiloteOdbc(std::string_view nom) {
+  cparams description;
+  description.initSep(";", "=", "'", "", false);
+  description.decode(nom);
+  bool odbc = false;
+  for (int i = description.nbPos() + 1; i <= description.nb(); ++i) {
+    odbc = odbc || text::equalsNoCase(description.id(i), "Driver") ||
+           text::equalsNoCase(description.id(i), "DSN");
+  }
+  return odbc;
+}
+
 // A file base of the installation: relative to the start-up folder, found
 // whatever the case of its name.
 std::string cheminBaseFichier(std::string_view nom) {
@@ -209,8 +223,9 @@ void ouvreBases(double idVlm) {
     } else if (module == modul::kContact && (l.groupe == 0 || slot >= 0)) {
       const std::int32_t dialecte = dialecteDuType(l.type);
       const std::string nom = texteOuVide(l.nom);
-      const std::string description =
-          dialecte == db::dialecte::kAccess ? descriptionFichier(cheminBaseFichier(nom)) : nom;
+      const std::string description = dialecte == db::dialecte::kAccess && !nommeUnPiloteOdbc(nom)
+                                          ? descriptionFichier(cheminBaseFichier(nom))
+                                          : nom;
       std::shared_ptr<db::DataBase> base;
       if (!db::ouvreDb(base, description, dialecte)) errPropage(action::kLeve);
       if (l.groupe == 0) {

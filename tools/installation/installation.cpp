@@ -55,7 +55,7 @@ std::string creeTable(const TableInstallation& t, bool mysql) {
   for (std::size_t i = 0; i < t.colonnes.size(); ++i) {
     if (i > 0) sql += ", ";
     sql += cite(t.colonnes[i].nom, mysql) + " " + t.colonnes[i].type;
-    if (i == 0) sql += " PRIMARY KEY";
+    if (i == 0 && t.clePrimaire) sql += " PRIMARY KEY";
   }
   return sql + ")";
 }
@@ -84,20 +84,37 @@ std::unique_ptr<db::Connexion> connecteServeur(const ServeurMariaDb& s, bool ave
 }
 
 // The description of the server base as the product stores it: the password
-// in its scrambled form, never in clear.
-std::string descriptionServeur(const ServeurMariaDb& s) {
+// in its scrambled form, never in clear. With an ODBC driver, the base is
+// reached through unixODBC and its dialect named by the product's key.
+std::string descriptionServeur(const ServeurMariaDb& s, const std::string& piloteOdbc) {
   cparams d;
   d.initSep(";", "=", "'", "", false);
-  d.add("Provider", "MySQLProv");
+  if (piloteOdbc.empty()) {
+    d.add("Provider", "MySQLProv");
+  } else {
+    d.add("Driver", piloteOdbc);
+  }
   if (!s.socket.empty()) {
     d.add("Socket", s.socket);
   } else {
     d.add("Server", s.hote);
     if (!s.port.empty()) d.add("Port", s.port);
   }
+  // FOUND_ROWS: an UPDATE counts the rows it matched, as the other engines do.
+  if (!piloteOdbc.empty()) d.add("Option", "2");
   d.add("Database", s.base);
   d.add("Uid", s.utilisateur);
   d.add("Ovan pwd", db::brouille(s.motDePasse));
+  if (!piloteOdbc.empty()) d.add("Ovan Provider", std::to_string(db::dialecte::kMySql));
+  return d.chaine();
+}
+
+std::string descriptionFichierOdbc(const std::string& fichier, const std::string& piloteOdbc) {
+  cparams d;
+  d.initSep(";", "=", "'", "", false);
+  d.add("Driver", piloteOdbc);
+  d.add("Database", fichier);
+  d.add("Ovan Provider", std::to_string(db::dialecte::kAccess));
   return d.chaine();
 }
 
@@ -231,9 +248,15 @@ std::string Installation::dossierVolume() const {
 std::string Installation::dossierParam() const { return dossierVolume() + "/prospects"; }
 std::string Installation::dossierAgents() const { return dossierVolume() + "/agents"; }
 std::string Installation::baseVolume() const {
-  return options_.mariadb ? descriptionServeur(*options_.mariadb)
-                          : dossierVolume() + "/prospects.mdb";
+  std::string base = fichierVolume();
+  if (options_.mariadb) {
+    base = descriptionServeur(*options_.mariadb, options_.piloteOdbc);
+  } else if (!options_.piloteOdbc.empty()) {
+    base = descriptionFichierOdbc(fichierVolume(), options_.piloteOdbc);
+  }
+  return base;
 }
+std::string Installation::fichierVolume() const { return dossierVolume() + "/prospects.mdb"; }
 std::string Installation::baseVirtuelle() const { return dossierParam() + "/BVIRTUEL.MDB"; }
 std::string Installation::journal() const {
   return litFichier(dossierProgramme() + "/Regenerator.jrn");
@@ -246,7 +269,7 @@ std::unique_ptr<db::Connexion> Installation::connecte(const std::string& base, b
   } else {
     db::ParamsConnexion p;
     p.dialecte = db::dialecte::kAccess;
-    p.base = base;
+    p.base = base == baseVolume() ? fichierVolume() : base;
     p.creer = creer;
     connexion = db::creeConnexion("sqlite");
     connexion->ouvre(p);

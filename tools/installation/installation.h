@@ -48,6 +48,9 @@ struct TableInstallation {
   std::vector<ColonneInstallation> colonnes;  // the first one is the row identifier
   std::vector<std::string> lignes;            // each the SQL values of one INSERT
   bool mouvementable = false;                 // listed under the movement module in "OvTblMvt.Des"
+  // Without it the first column may repeat or be null, as in a table that
+  // another tool filled.
+  bool clePrimaire = true;
 };
 
 // The prospect table every volume of module 1 has.
@@ -89,6 +92,10 @@ struct OptionsInstallation {
   double idtMax = 9999999999.0;
   // The volume's main base on this server instead of an SQLite file.
   std::optional<ServeurMariaDb> mariadb;
+  // The path of an ODBC driver library: the registry names the volume's main
+  // base (the SQLite file, or the database of `mariadb`) by a description
+  // that opens it through unixODBC with this driver.
+  std::string piloteOdbc;
 };
 
 class Installation {
@@ -111,8 +118,8 @@ class Installation {
   std::string dossierVolume() const;
   std::string dossierParam() const;
   std::string dossierAgents() const;
-  // The main base: the SQLite file's path, or on MariaDB the description
-  // string of the registry (its password scrambled).
+  // The main base: the SQLite file's path, or on MariaDB or through ODBC the
+  // description string of the registry (its password scrambled).
   std::string baseVolume() const;
   std::string baseVirtuelle() const;
   // The journal's content ("" before any run).
@@ -142,6 +149,7 @@ class Installation {
   void creeFichiersParametres() const;
   void creeTables(db::Connexion& cnx) const;
   std::unique_ptr<db::Connexion> connecte(const std::string& base, bool creer) const;
+  std::string fichierVolume() const;
 
   class BaseServeurCreee;
 

@@ -1,0 +1,749 @@
+// Selections run through the whole program on every kind of base: each case
+// writes a selection file, runs the program on table DIF with its range
+// parameters and reads back what was journaled (the MVTS_OVAN rows and the
+// movement file's records). The rows expected are computed here from the
+// rows themselves, without SQL: text compares without regard to case over the
+// Windows-1252 letters, as Access does; Booleans by truth; dates by value; a
+// comparison with a null value selects nothing. The same case runs on a
+// volume whose base is an SQLite file, a MariaDB database, and either of them
+// reached through ODBC; a failure names the case, the base and the rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mvt/decodeur_mvt.h"
+#include "platform/texte.h"
+#include "support/installation.h"
+#include "support/pilotes_odbc.h"
+#include "support/selection_ecriture.h"
+#include "support/serveur_mariadb.h"
+
+namespace regen {
+namespace {
+
+using testing::FichierSel;
+using testing::Installation;
+using testing::LigneConditionSel;
+using testing::OptionsInstallation;
+using testing::TableInstallation;
+
+// ---------------------------------------------------------------- the rows
+
+struct Ligne {
+  int rang;  // written in column Rang: tells the records apart when identifiers repeat
+  std::optional<double> id;
+  std::optional<std::string> nom, code;
+  std::optional<int> actif;          // as stored on the file bases: -1, 1 or 0
+  std::optional<std::string> quand;  // as another tool stores it: "YYYY-MM-DD[ HH:MM:SS]"
+  std::optional<double> solde;
+  std::optional<std::string> societe;
+};
+
+const std::nullopt_t N = std::nullopt;
+
+// Own range 1000..1999 ("Idt.Prm"): the range conditions take 999 to 1999.
+constexpr double kIdtMin = 1000;
+constexpr double kIdtMax = 1999;
+
+const std::vector<Ligne>& lignes() {
+  static const std::vector<Ligne> l = {
+      {1, 5, "Martin", "Aé", -1, "2024-03-15 00:00:00", 12.5, "Dupont & Fils"},
+      {2, 5, "martin", "aé", 1, "2024-03-15", -3, "société générale"},
+      {3, 998, "MARTIN", "b", 0, "2024-03-15 14:30:00", 0, "SOCIÉTÉ GÉNÉRALE"},
+      {4, 999, "Éloïse", "B", N, "2024-03-14 23:59:59", 1.25, N},
+      {5, 999, "éloïse", "bé", -1, "2024-03-16 00:00:00", 1000, ""},
+      {6, 1000, "100%", "C%", 1, N, N, "Cœur"},
+      {7, 1500, "100 pc", "c_", 0, "2023-12-31", -0.5, "CŒUR"},
+      {8, 1999, "a_b", "", -1, "2024-01-01 08:00:00", 12.5, "Zoé"},
+      {9, 2000, "axb", N, 1, "2024-03-15 00:00:00", 99, "l'été"},
+      {10, 2000, "[x]", "x", 0, "1999-12-31 23:59:59", 12.49, "L'ÉTÉ"},
+      {11, 20000, "x", "X", -1, "2024-03-15 12:00:00", 2, "O'Hara"},
+      {12, 20000, "O'Hara", "o'h", 1, "2024-02-29", 3, "zoé"},
+      {13, 1000, N, "Ab", 0, "2024-03-15 00:00:00", 12.5, "Ça"},
+      {14, 1500, "", "ab", N, "2024-03-15", 1.5, "ça"},
+      {15, N, "Martin", "Aé", -1, "2024-03-15 00:00:00", 12.5, "Dupont & Fils"},
+      {16, 1999, "Zoé", "a", 1, "2024-03-16 00:00:01", -12.5, "ÿ"},
+      {17, 1000, "zèbre", "B%", 0, "2024-03-17", 7, "Ÿ"},
+      {18, 998, "ÇA VA", "c", 1, "2024-03-15 00:00:00", 0.5, "ÇA VA"},
+      {19, 1500, "ça va", "C", -1, "2024-03-15 23:59:59", 2.5, "ça va"},
+      {20, 1999, "a%b", "ab%", 0, N, 12.5, N},
+      {21, 0, "Il dit \"oui\"", "q\"", 1, "2024-03-15 00:00:00", 4, ""},
+      {22, 1999, "C:\\temp", "d", 0, "2024-03-15 00:00:00", 5, "C:\\TEMP"},
+      {23, 9999999999.0, "Cœur", "Z", -1, "2024-03-15 00:00:00", 6, "cœur"},
+  };
+  return l;
+}
+
+// ------------------------------------------------------------- the targets
+
+enum class Cible { Sqlite, MariaDb, OdbcSqlite, OdbcMariaDb };
+
+std::string nomCible(Cible c) {
+  constexpr const char* kNoms[] = {"Sqlite", "MariaDb", "OdbcSqlite", "OdbcMariaDb"};
+  return kNoms[static_cast<int>(c)];
+}
+
+bool surMariaDb(Cible c) { return c == Cible::MariaDb || c == Cible::OdbcMariaDb; }
+
+// Why the target cannot be used here; empty when it can.
+std::string absence(Cible c) {
+  std::string pourquoi;
+  if (surMariaDb(c)) pourquoi = testing::absenceServeurMariaDb();
+  if (pourquoi.empty() && c == Cible::OdbcSqlite && testing::piloteOdbcSqlite().empty()) {
+    pourquoi = "SQLite ODBC driver libsqlite3odbc.so not found (Debian: libsqliteodbc)";
+  }
+  if (pourquoi.empty() && c == Cible::OdbcMariaDb && testing::piloteOdbcMariaDb().empty()) {
+    pourquoi = "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb)";
+  }
+  return pourquoi;
+}
+
+std::string sqlTexte(const std::optional<std::string>& t) {
+  return t ? "'" + text::replaceAll(*t, "'", "''") + "'" : "NULL";
+}
+
+std::string sqlNombre(const std::optional<double>& n) {
+  return n ? text::formatNumber(*n) : "NULL";
+}
+
+// The table as each base declares it. MariaDB keeps a Boolean in BIT(1),
+// which holds 1 and not -1: a true stored as -1 on the file bases is 1 there.
+TableInstallation tableDif(Cible c) {
+  const bool mysql = surMariaDb(c);
+  TableInstallation t{"DIF",
+                      {{"IdDif", "DOUBLE"},
+                       {"Rang", "INTEGER"},
+                       {"Nom", "VARCHAR(40)"},
+                       {"Code", "VARCHAR(10)"},
+                       {"Actif", mysql ? "BIT(1)" : "BIT"},
+                       {"Quand", "DATETIME"},
+                       {"Solde", "DOUBLE"},
+                       {"Société", "VARCHAR(30)"}},
+                      {},
+                      true,
+                      false};
+  for (const Ligne& l : lignes()) {
+    const std::string actif =
+        !l.actif ? "NULL" : std::to_string(mysql && *l.actif != 0 ? 1 : *l.actif);
+    t.lignes.push_back(sqlNombre(l.id) + ", " + std::to_string(l.rang) + ", " + sqlTexte(l.nom) +
+                       ", " + sqlTexte(l.code) + ", " + actif + ", " + sqlTexte(l.quand) + ", " +
+                       sqlNombre(l.solde) + ", " + sqlTexte(l.societe));
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------- the oracle
+
+using Tri = std::optional<bool>;  // nullopt: unknown, as SQL's NULL
+
+Tri et(Tri a, Tri b) {
+  if (a == false || b == false) return false;
+  if (!a || !b) return N;
+  return true;
+}
+
+Tri ou(Tri a, Tri b) {
+  if (a == true || b == true) return true;
+  if (!a || !b) return N;
+  return false;
+}
+
+// UTF-8 to code points, upper-cased over the Windows-1252 letters.
+std::u32string replie(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(n);
+    if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
+      cp -= 0x20;
+    } else if (cp == 0xFF) {
+      cp = 0x178;
+    } else if (cp == 0x153 || cp == 0x161 || cp == 0x17E) {
+      cp -= 1;
+    }
+    out += cp;
+  }
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  const auto debut = s.find_first_not_of(' ');
+  return debut == std::string_view::npos
+             ? std::string()
+             : std::string(s.substr(debut, s.find_last_not_of(' ') - debut + 1));
+}
+
+// A typed number, with "," or "." as its decimal separator.
+double nombreTape(std::string_view v) {
+  std::string t = trim(v);
+  std::replace(t.begin(), t.end(), ',', '.');
+  std::istringstream in(t);
+  in.imbue(std::locale::classic());
+  double d = 0;
+  in >> d;
+  return d;
+}
+
+// A typed date "dd/mm/yyyy[ hh:mm:ss]" or a stored one "yyyy-mm-dd[ hh:mm:ss]",
+// as "yyyy-mm-dd hh:mm:ss", which sorts as the dates do.
+std::string dateNormale(std::string_view v) {
+  std::string t = trim(v);
+  if (t.size() >= 10 && t[2] == '/') {
+    t = t.substr(6, 4) + "-" + t.substr(3, 2) + "-" + t.substr(0, 2) + t.substr(10);
+  }
+  if (t.size() == 10) t += " 00:00:00";
+  return t;
+}
+
+// A value of a row, as the oracle compares it: folded text, number or date.
+struct Valeur {
+  enum Genre { Texte, Nombre, Booleen, Date } genre = Texte;
+  bool nulle = false;
+  std::u32string texte{};
+  double nombre = 0;
+  std::string date{};
+};
+
+Valeur valeurDe(const Ligne& l, const std::string& champ) {
+  Valeur v;
+  const auto texte = [&v](const std::optional<std::string>& t) {
+    v.nulle = !t;
+    if (t) v.texte = replie(*t);
+  };
+  const auto nombre = [&v](const std::optional<double>& n) {
+    v.genre = Valeur::Nombre;
+    v.nulle = !n;
+    if (n) v.nombre = *n;
+  };
+  if (champ == "IdDif") {
+    nombre(l.id);
+  } else if (champ == "Nom") {
+    texte(l.nom);
+  } else if (champ == "Code") {
+    texte(l.code);
+  } else if (champ == "Société") {
+    texte(l.societe);
+  } else if (champ == "Solde") {
+    nombre(l.solde);
+  } else if (champ == "Actif") {
+    v.genre = Valeur::Booleen;
+    v.nulle = !l.actif;
+    v.nombre = l.actif && *l.actif != 0 ? 1 : 0;
+  } else if (champ == "Quand") {
+    v.genre = Valeur::Date;
+    v.nulle = !l.quand;
+    if (l.quand) v.date = dateNormale(*l.quand);
+  } else {
+    ADD_FAILURE() << "no column " << champ;
+  }
+  return v;
+}
+
+// -1, 0 or 1 as the row's value compares with the typed one.
+int compare(const Valeur& v, std::string_view tape) {
+  int c = 0;
+  switch (v.genre) {
+    case Valeur::Texte: {
+      const std::u32string t = replie(tape);
+      c = v.texte < t ? -1 : (t < v.texte ? 1 : 0);
+      break;
+    }
+    case Valeur::Nombre: {
+      const double t = nombreTape(tape);
+      c = v.nombre < t ? -1 : (t < v.nombre ? 1 : 0);
+      break;
+    }
+    case Valeur::Booleen: {
+      const double t = text::equalsNoCase(trim(tape), "Vrai") ? 1 : 0;
+      c = v.nombre < t ? -1 : (t < v.nombre ? 1 : 0);
+      break;
+    }
+    case Valeur::Date: {
+      const std::string t = dateNormale(tape);
+      c = v.date < t ? -1 : (t < v.date ? 1 : 0);
+      break;
+    }
+  }
+  return c;
+}
+
+constexpr std::int32_t kListe = 0x4000000;
+
+std::vector<std::string> valeursListe(const std::string& v) {
+  std::vector<std::string> out;
+  std::size_t debut = 0;
+  for (std::size_t fin; (fin = v.find(';', debut)) != std::string::npos; debut = fin + 1) {
+    out.push_back(v.substr(debut, fin - debut));
+  }
+  out.push_back(v.substr(debut));
+  return out;
+}
+
+// One condition row on one row.
+Tri evalue(const LigneConditionSel& c, const Ligne& l) {
+  const Valeur v = valeurDe(l, c.champ);
+  const int op = std::stoi(c.operateur);
+  const bool vide = trim(c.valeur1).empty();
+  Tri r = N;
+  if ((op == 0 || op == 1) && vide) {
+    // An empty value asks for the missing ones: null, or '' in a text.
+    const bool manque = v.nulle || (v.genre == Valeur::Texte && v.texte.empty());
+    r = op == 0 ? manque : !manque;
+  } else if (v.nulle) {
+    r = N;
+  } else if (op == 0 || op == 1) {
+    const auto valeurs =
+        (c.flags & kListe) != 0 ? valeursListe(c.valeur1) : std::vector<std::string>{c.valeur1};
+    bool egal = false;
+    for (const std::string& x : valeurs) egal = egal || compare(v, x) == 0;
+    r = op == 0 ? egal : !egal;
+  } else if (op >= 2 && op <= 5) {
+    const int k = compare(v, c.valeur1);
+    r = op == 2 ? k < 0 : op == 3 ? k <= 0 : op == 4 ? k > 0 : k >= 0;
+  } else if (op == 6 || op == 7) {
+    const bool dedans = compare(v, c.valeur1) >= 0 && compare(v, c.valeur2) <= 0;
+    r = op == 6 ? dedans : !dedans;
+  } else {
+    const std::u32string motif = replie(c.valeur1);
+    const bool trouve =
+        op <= 9 ? v.texte.starts_with(motif) : v.texte.find(motif) != std::u32string::npos;
+    r = op % 2 == 0 ? trouve : !trouve;
+  }
+  return r;
+}
+
+// ------------------------------------------------------------------ the cases
+
+// What a run must do.
+enum class Issue {
+  Lignes,         // exit 0, the oracle's rows journaled
+  LignesOuRefus,  // those rows, or a clear refusal that names the selection
+  Refus,          // a clear refusal
+};
+
+// The truth of the selection for one row, given the truth of its rows.
+using Sens = std::function<Tri(const std::function<Tri(int)>& ligne)>;
+
+struct Cas {
+  std::string nom;  // also the selection's name
+  std::vector<LigneConditionSel> conditions;
+  Sens sens;  // empty: the first row alone
+  std::vector<std::string> autres;
+  Issue issue = Issue::Lignes;
+  // Where a server base keeps another meaning than the file bases, its rows
+  // and why.
+  std::optional<std::set<int>> rangsMariaDb = {};
+  std::string pourquoiMariaDb = {};
+};
+
+void PrintTo(const Cas& c, std::ostream* os) { *os << c.nom; }
+
+LigneConditionSel cond(std::string connecteur, std::string champ, int op, std::string v1,
+                       std::string v2 = "", std::int32_t flags = 0, std::string liaison = "") {
+  return {std::move(liaison),
+          std::move(connecteur),
+          "DIF",
+          std::move(champ),
+          std::to_string(op),
+          flags,
+          "",
+          std::move(v1),
+          std::move(v2)};
+}
+
+LigneConditionSel parenthese(std::string liaison, std::string connecteur = "") {
+  LigneConditionSel c = testing::parentheseSel(liaison);
+  c.connecteur = std::move(connecteur);
+  return c;
+}
+
+// Every row whose identifier is known: the operators are seen alone.
+const std::vector<std::string> kTout = {"idserveurmax=100000000000", "sansmoi"};
+
+const Sens kEt = [](const auto& c) { return et(c(0), c(1)); };
+
+std::vector<Cas> lesCas() {
+  const auto actifVrai = cond("", "Actif", 0, "Vrai");
+  const auto soldeBas = [](std::string cnx) { return cond(std::move(cnx), "Solde", 2, "1,25"); };
+  std::vector<Cas> cas = {
+      // Text: case-blind over the Windows-1252 letters, accents kept.
+      {"NomEgalMinuscules", {cond("", "Nom", 0, "martin")}, {}, kTout},
+      {"NomEgalAccentsMajuscules", {cond("", "Nom", 0, "ÉLOÏSE")}, {}, kTout},
+      {"NomEgalCedille", {cond("", "Nom", 0, "Ça va")}, {}, kTout},
+      {"NomEgalOe", {cond("", "Nom", 0, "CŒUR")}, {}, kTout},
+      {"NomEgalSansAccent",
+       {cond("", "Nom", 0, "eloise")},
+       {},
+       kTout,
+       Issue::Lignes,
+       std::set<int>{4, 5},
+       "the product's MariaDB bases use utf8mb4_general_ci, which ignores accents (e = é); the "
+       "Access bases do not"},
+      {"NomDifferent", {cond("", "Nom", 1, "MARTIN")}, {}, kTout},
+      {"NomEgalVide", {cond("", "Nom", 0, "")}, {}, kTout},
+      {"NomDifferentVide", {cond("", "Nom", 1, "")}, {}, kTout},
+      {"NomListe", {cond("", "Nom", 0, "martin;zoé", "", kListe)}, {}, kTout},
+      {"NomListeDifferent", {cond("", "Nom", 1, "MARTIN;Zoé", "", kListe)}, {}, kTout},
+      {"NomEgalApostrophe", {cond("", "Nom", 0, "o'hara")}, {}, kTout},
+      {"NomEgalGuillemets", {cond("", "Nom", 0, "il dit \"OUI\"")}, {}, kTout},
+      {"NomEgalAntislash", {cond("", "Nom", 0, "c:\\TEMP")}, {}, kTout},
+      {"NomCommencePar", {cond("", "Nom", 8, "ma")}, {}, kTout},
+      {"NomCommenceParPourcent", {cond("", "Nom", 8, "100%")}, {}, kTout},
+      {"NomContientPourcent", {cond("", "Nom", 10, "%")}, {}, kTout},
+      {"NomContientSouligne", {cond("", "Nom", 10, "_")}, {}, kTout},
+      {"NomCommenceParCrochet", {cond("", "Nom", 8, "[")}, {}, kTout},
+      {"NomContientAccentMajuscule", {cond("", "Nom", 10, "OÏ")}, {}, kTout},
+      {"NomCommenceParAccent", {cond("", "Nom", 8, "é")}, {}, kTout},
+      {"NomNeCommencePasPar", {cond("", "Nom", 9, "MA")}, {}, kTout},
+      {"NomNeContientPasPourcent", {cond("", "Nom", 11, "%")}, {}, kTout},
+      {"NomContientApostrophe", {cond("", "Nom", 10, "'")}, {}, kTout},
+      {"NomContientGuillemet", {cond("", "Nom", 10, "\"")}, {}, kTout},
+      {"NomContientAntislash", {cond("", "Nom", 10, "\\")}, {}, kTout},
+      {"CodeInferieur", {cond("", "Code", 2, "b")}, {}, kTout},
+      {"CodeInferieurOuEgal", {cond("", "Code", 3, "a")}, {}, kTout},
+      {"CodeSuperieur", {cond("", "Code", 4, "x")}, {}, kTout},
+      {"CodeSuperieurOuEgal", {cond("", "Code", 5, "B")}, {}, kTout},
+      {"CodeComprisEntre", {cond("", "Code", 6, "ab", "b")}, {}, kTout},
+      {"CodeNonComprisEntre", {cond("", "Code", 7, "AB", "B")}, {}, kTout},
+      // A field whose name has a lower-case accented letter.
+      {"SocieteEgal", {cond("", "Société", 0, "SOCIÉTÉ GÉNÉRALE")}, {}, kTout},
+      {"SocieteCommencePar", {cond("", "Société", 8, "cœ")}, {}, kTout},
+      {"SocieteEgalYTrema", {cond("", "Société", 0, "Ÿ")}, {}, kTout},
+      // Booleans by truth: -1 and 1 are true.
+      {"ActifVrai", {cond("", "Actif", 0, "Vrai")}, {}, kTout},
+      {"ActifFaux", {cond("", "Actif", 0, "Faux")}, {}, kTout},
+      {"ActifDifferentVrai", {cond("", "Actif", 1, "Vrai")}, {}, kTout},
+      {"ActifDifferentFaux", {cond("", "Actif", 1, "Faux")}, {}, kTout},
+      // Dates by value: a date alone is its midnight, whatever the stored form.
+      {"QuandEgal", {cond("", "Quand", 0, "15/03/2024")}, {}, kTout},
+      {"QuandEgalHeure", {cond("", "Quand", 0, "15/03/2024 14:30:00")}, {}, kTout},
+      {"QuandInferieur", {cond("", "Quand", 2, "15/03/2024")}, {}, kTout},
+      {"QuandInferieurOuEgal", {cond("", "Quand", 3, "15/03/2024")}, {}, kTout},
+      {"QuandSuperieur", {cond("", "Quand", 4, "15/03/2024")}, {}, kTout},
+      {"QuandComprisEntre", {cond("", "Quand", 6, "15/03/2024", "16/03/2024")}, {}, kTout},
+      {"QuandNonComprisEntre", {cond("", "Quand", 7, "15/03/2024", "16/03/2024")}, {}, kTout},
+      {"QuandEgalVide", {cond("", "Quand", 0, "")}, {}, kTout},
+      // Numbers typed with either decimal separator.
+      {"SoldeEgalVirgule", {cond("", "Solde", 0, "12,5")}, {}, kTout},
+      {"SoldeEgalPoint", {cond("", "Solde", 0, "12.5")}, {}, kTout},
+      {"SoldeInferieur", {cond("", "Solde", 2, "1,25")}, {}, kTout},
+      {"SoldeSuperieurOuEgal", {cond("", "Solde", 5, "12.49")}, {}, kTout},
+      {"SoldeComprisEntre", {cond("", "Solde", 6, "-0,5", "1.5")}, {}, kTout},
+      {"SoldeNonComprisEntre", {cond("", "Solde", 7, "0", "12,5")}, {}, kTout},
+      {"SoldeEgalVide", {cond("", "Solde", 0, "")}, {}, kTout},
+      {"SoldeListe", {cond("", "Solde", 0, "2;12.5", "", kListe)}, {}, kTout},
+      // The identifier, repeated on other servers and within the own range.
+      {"IdEgal", {cond("", "IdDif", 0, "5")}, {}, {"sansmoi"}},
+      {"IdListe", {cond("", "IdDif", 0, "999;2000", "", kListe)}, {}, {"sansmoi"}},
+      // The identifier ranges narrow the whole selection.
+      {"PlagePropre", {actifVrai}, {}, {}},
+      {"PlageAutresServeurs", {actifVrai}, {}, {"idserveurmax=1000", "sansmoi"}},
+      {"PlageDeuxMoities", {actifVrai}, {}, {"idserveurmax=1000"}},
+      // A null identifier cannot be journaled: the run must say so.
+      {"PlageSansMoiIdentifiantNul", {actifVrai}, {}, {"sansmoi"}},
+      {"SansConditionPlagePropre", {}, {}, {}},
+      {"SansConditionDeuxMoities", {}, {}, {"idserveurmax=1000"}},
+      {"SansConditionSansMoi", {}, {}, {"sansmoi"}},
+      // Connectors and parentheses.
+      {"Ou", {actifVrai, soldeBas("Ou")}, [](const auto& c) { return ou(c(0), c(1)); }, {}},
+      {"Et", {actifVrai, soldeBas("Et")}, kEt, {"idserveurmax=1000"}},
+      {"ParentheseNonFermee",
+       {cond("", "Actif", 0, "Vrai", "", 0, "("), soldeBas("Ou")},
+       [](const auto& c) { return ou(c(0), c(1)); },
+       {},
+       Issue::LignesOuRefus},
+      {"ParentheseNonFermeeDeuxMoities",
+       {cond("", "Actif", 0, "Vrai", "", 0, "("), soldeBas("Ou")},
+       [](const auto& c) { return ou(c(0), c(1)); },
+       {"idserveurmax=1000"},
+       Issue::LignesOuRefus},
+      {"ParenthesesImbriquees",
+       {cond("", "Actif", 0, "Vrai", "", 0, "(("), soldeBas("Ou"),
+        cond("Et", "Code", 1, "a", "", 0, ")"), parenthese(")")},
+       [](const auto& c) { return et(ou(c(0), c(1)), c(2)); },
+       {}},
+      {"ParenthesesAvecConnecteurs",
+       {actifVrai, cond("Et", "Solde", 2, "1,25", "", 0, "("), cond("Ou", "Code", 0, "B"),
+        cond("Et", "Nom", 1, "", "", 0, ")")},
+       [](const auto& c) { return et(et(c(0), ou(c(1), c(2))), c(3)); },
+       kTout},
+      {"LignesParentheseAvecConnecteurs",
+       {actifVrai, parenthese("(", "Et"), soldeBas(""), cond("Ou", "Code", 0, "B"), parenthese(")"),
+        cond("Et", "Nom", 1, "")},
+       [](const auto& c) { return et(et(c(0), ou(c(2), c(3))), c(5)); },
+       kTout},
+      {"FermanteEnTrop", {actifVrai, parenthese(")")}, {}, {}, Issue::Refus},
+      {"ConnecteurInconnu", {actifVrai, soldeBas("Sinon")}, {}, {}, Issue::Refus},
+      {"ImbricationProfonde",
+       {cond("", "Solde", 2, "1,25", "", 0, std::string(5000, '(')),
+        cond("Et", "Actif", 0, "Vrai", "", 0, std::string(5000, ')'))},
+       kEt,
+       kTout,
+       Issue::LignesOuRefus},
+  };
+  return cas;
+}
+
+// -------------------------------------------------------------- the run
+
+struct Plages {
+  double idserveurmax = 0;
+  bool sansmoi = false;
+};
+
+Plages plagesDe(const std::vector<std::string>& autres) {
+  Plages p;
+  for (const std::string& a : autres) {
+    if (a == "sansmoi") p.sansmoi = true;
+    if (a.starts_with("idserveurmax=")) p.idserveurmax = nombreTape(a.substr(13));
+  }
+  return p;
+}
+
+Tri dansLesPlages(const Ligne& l, const Plages& p) {
+  if (p.sansmoi && p.idserveurmax <= 0) return true;
+  if (!l.id) return N;
+  const bool autres = p.idserveurmax > 0 && *l.id < p.idserveurmax;
+  const bool propre = !p.sansmoi && *l.id >= kIdtMin - 1 && *l.id <= kIdtMax;
+  return autres || propre;
+}
+
+// The rows the case must journal.
+std::vector<const Ligne*> attendues(const Cas& c) {
+  std::vector<const Ligne*> out;
+  const Plages p = plagesDe(c.autres);
+  for (const Ligne& l : lignes()) {
+    const auto ligne = [&](int i) {
+      return evalue(c.conditions.at(static_cast<std::size_t>(i)), l);
+    };
+    const Tri selection = c.conditions.empty() ? Tri(true) : c.sens ? c.sens(ligne) : ligne(0);
+    if (et(selection, dansLesPlages(l, p)) == true) out.push_back(&l);
+  }
+  return out;
+}
+
+std::string decrit(const std::set<int>& rangs) {
+  std::string out;
+  for (const int r : rangs) {
+    const Ligne& l = lignes().at(static_cast<std::size_t>(r - 1));
+    out += "\n    row " + std::to_string(r) + " (id " + sqlNombre(l.id) + ", Nom " +
+           sqlTexte(l.nom) + ")";
+  }
+  return out.empty() ? " none" : out;
+}
+
+std::string ecarts(const std::set<int>& vus, const std::set<int>& attendus) {
+  std::set<int> manquants, enTrop;
+  std::set_difference(attendus.begin(), attendus.end(), vus.begin(), vus.end(),
+                      std::inserter(manquants, manquants.end()));
+  std::set_difference(vus.begin(), vus.end(), attendus.begin(), attendus.end(),
+                      std::inserter(enTrop, enTrop.end()));
+  return "  missing:" + decrit(manquants) + "\n  not asked for:" + decrit(enTrop);
+}
+
+// An installation of the target with these tables; fails under CI and skips
+// elsewhere when the target cannot be used.
+#define REGEN_INSTALLE(inst, cible, tables)                                                 \
+  if (const std::string absence_ = absence(cible); !absence_.empty()) {                     \
+    if (testing::sousCI()) {                                                                \
+      GTEST_FAIL() << nomCible(cible) << ": " << absence_;                                  \
+    } else {                                                                                \
+      GTEST_SKIP() << nomCible(cible) << ": " << absence_ << " (under CI=true this fails)"; \
+    }                                                                                       \
+  }                                                                                         \
+  inst = installe(cible, tables)
+
+std::unique_ptr<Installation> installe(Cible cible, std::vector<TableInstallation> tables) {
+  OptionsInstallation o;
+  o.idtMin = kIdtMin;
+  o.idtMax = kIdtMax;
+  o.tables = std::move(tables);
+  if (surMariaDb(cible)) o.mariadb = testing::baseMariaDbNeuve();
+  if (cible == Cible::OdbcSqlite) o.piloteOdbc = testing::piloteOdbcSqlite();
+  if (cible == Cible::OdbcMariaDb) o.piloteOdbc = testing::piloteOdbcMariaDb();
+  return std::make_unique<Installation>(o);
+}
+
+// The identifiers of the MVTS_OVAN rows of a table (its 8-character name).
+std::set<double> identifiantsMvts(const Installation& inst, const std::string& nom8) {
+  std::set<double> ids;
+  const std::string liste = inst.valeur(inst.baseVolume(),
+                                        "SELECT GROUP_CONCAT(IDDOUBLE) FROM MVTS_OVAN WHERE "
+                                        "NOMTBL = " +
+                                            sqlTexte(nom8))
+                                .enTexte();
+  std::size_t debut = 0;
+  while (debut < liste.size()) {
+    std::size_t fin = liste.find(',', debut);
+    if (fin == std::string::npos) fin = liste.size();
+    ids.insert(nombreTape(liste.substr(debut, fin - debut)));
+    debut = fin + 1;
+  }
+  return ids;
+}
+
+void ecritSelection(const Installation& inst, const std::string& nom,
+                    std::vector<LigneConditionSel> conditions) {
+  FichierSel f;
+  f.libelle = "Différentielle " + nom;
+  f.conditions = std::move(conditions);
+  testing::ecritSel(inst.dossierParam() + "/" + nom + ".Sel", f);
+}
+
+class SelectionsDiff : public ::testing::TestWithParam<std::tuple<Cible, Cas>> {
+ protected:
+  void SetUp() override {
+    REGEN_INSTALLE(inst_, cible(), (std::vector{testing::tablePsp(), tableDif(cible())}));
+  }
+
+  Cible cible() const { return std::get<0>(GetParam()); }
+  const Cas& cas() const { return std::get<1>(GetParam()); }
+
+  // The rows of the movement file's records, by the value of column Rang;
+  // a row written twice is there twice.
+  std::multiset<int> rangsFichier() const {
+    std::multiset<int> rangs;
+    const std::string chemin = inst_->dossierParam() + "/Ovan.Mvt";
+    if (!std::filesystem::exists(chemin)) return rangs;
+    const std::string contenu = testing::litFichier(chemin);
+    testing::DecodeurMvt decodeur(contenu);
+    for (const testing::EnregistrementLu& e : decodeur.tout()) {
+      int rang = 0;
+      for (const testing::ItemLu& item : e.items) {
+        if (item.position == 1 && item.valeur.size() == 4) {
+          std::uint32_t v = 0;
+          for (std::size_t i = 4; i-- > 0;)
+            v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
+          rang = static_cast<std::int32_t>(v);
+        }
+      }
+      const Ligne* l = rang >= 1 && rang <= static_cast<int>(lignes().size())
+                           ? &lignes()[static_cast<std::size_t>(rang - 1)]
+                           : nullptr;
+      EXPECT_TRUE(e.nom == "DIF     " && l != nullptr && l->id == e.identifiant)
+          << "a record that is no row of DIF: " << e.nom << " " << e.identifiant << " rang "
+          << rang;
+      rangs.insert(rang);
+    }
+    return rangs;
+  }
+
+  std::unique_ptr<Installation> inst_;
+};
+
+TEST_P(SelectionsDiff, JournalsTheRowsTheSelectionMeans) {
+  const Cas& c = cas();
+  ecritSelection(*inst_, c.nom, c.conditions);
+
+  const auto r = inst_->lance(REGENERATOR_EXE, inst_->ligneDeCommande("DIF", c.nom, c.autres));
+  const std::string journal = text::fromCp1252(inst_->journal());
+  const std::string quoi = "case " + c.nom + " on " + nomCible(cible());
+  ASSERT_NE(r.status, -1) << quoi << ": the program did not end normally\n" << journal;
+
+  const std::vector<const Ligne*> choisies = attendues(c);
+  std::set<int> attendus;
+  bool identifiantNul = false;
+  for (const Ligne* l : choisies) {
+    attendus.insert(l->rang);
+    identifiantNul = identifiantNul || !l->id;
+  }
+  std::string pourquoi;
+  if (surMariaDb(cible()) && c.rangsMariaDb) {
+    attendus = *c.rangsMariaDb;
+    pourquoi = "\n  (this base differs from the file bases: " + c.pourquoiMariaDb + ")";
+  }
+  const bool refus = c.issue == Issue::Refus || identifiantNul ||
+                     (c.issue == Issue::LignesOuRefus && r.status == 1);
+  if (refus) {
+    const std::multiset<int> journalises = rangsFichier();
+    EXPECT_EQ(r.status, 1) << quoi << ": the run must be refused\n"
+                           << r.err << journal << "\n  rows journaled:"
+                           << decrit(std::set<int>(journalises.begin(), journalises.end()));
+    EXPECT_TRUE(journal.ends_with("   ECHOUE\r\n")) << quoi << "\n" << journal;
+    // The message lets the user find what was refused.
+    const std::string nomme = identifiantNul ? "DIF" : c.nom;
+    EXPECT_NE(text::findNoCase(r.err, nomme), std::string::npos)
+        << quoi << ": the error does not name " << nomme << "\n"
+        << r.err;
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << quoi << "\n" << r.err << journal;
+
+  const std::multiset<int> fichier = rangsFichier();
+  const std::set<int> vusFichier(fichier.begin(), fichier.end());
+  EXPECT_EQ(vusFichier, attendus) << quoi << ", movement file:\n"
+                                  << ecarts(vusFichier, attendus) << pourquoi << "\n"
+                                  << journal;
+  EXPECT_EQ(fichier.size(), vusFichier.size()) << quoi << ": a row has two records";
+
+  std::set<double> ids;
+  for (const int rang : attendus) ids.insert(*lignes()[static_cast<std::size_t>(rang - 1)].id);
+  EXPECT_EQ(identifiantsMvts(*inst_, "DIF     "), ids) << quoi << ", MVTS_OVAN:" << pourquoi;
+
+  const std::string compte = "Génére " + std::to_string(attendus.size()) +
+                             " lignes pour la table DIF pour la requete " + c.nom + "\r\n";
+  EXPECT_NE(journal.find(compte), std::string::npos) << quoi << ": no line " << compte << journal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cibles, SelectionsDiff,
+                         ::testing::Combine(::testing::Values(Cible::Sqlite, Cible::MariaDb,
+                                                              Cible::OdbcSqlite,
+                                                              Cible::OdbcMariaDb),
+                                            ::testing::ValuesIn(lesCas())),
+                         [](const auto& info) {
+                           return nomCible(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).nom;
+                         });
+
+// A table and a field whose names hold lower-case accented letters, reached
+// by every statement of the run.
+class NomsAccentues : public ::testing::TestWithParam<Cible> {};
+
+TEST_P(NomsAccentues, SelectionOnAnAccentedFieldOfAnAccentedTable) {
+  std::unique_ptr<Installation> inst;
+  REGEN_INSTALLE(inst, GetParam(),
+                 (std::vector{testing::tablePsp(),
+                              TableInstallation{"Clés",
+                                                {{"IdClé", "DOUBLE"}, {"Libellé", "VARCHAR(20)"}},
+                                                {"1, 'été'", "2, 'ÉTÉ'", "3, 'ôté'", "4, NULL"},
+                                                true}}));
+  ecritSelection(*inst, "ACCENTS", {{"", "", "Clés", "Libellé", "0", 0, "", "Été", ""}});
+  const auto r =
+      inst->lance(REGENERATOR_EXE, inst->ligneDeCommande("Clés", "ACCENTS", {"sansmoi"}));
+  const std::string journal = text::fromCp1252(inst->journal());
+  const std::string quoi = "on " + nomCible(GetParam());
+  ASSERT_EQ(r.status, 0) << quoi << "\n" << r.err << journal;
+  EXPECT_EQ(identifiantsMvts(*inst, "CLÉS    "), (std::set<double>{1, 2})) << quoi;
+  std::vector<std::string> records;
+  const std::string contenu = testing::litFichier(inst->dossierParam() + "/Ovan.Mvt");
+  testing::DecodeurMvt decodeur(contenu);
+  for (const testing::EnregistrementLu& e : decodeur.tout()) {
+    records.push_back(text::fromCp1252(e.nom) + "|" + text::formatNumber(e.identifiant));
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"CLÉS    |1", "CLÉS    |2"})) << quoi;
+  EXPECT_NE(journal.find("Génére 2 lignes pour la table Clés pour la requete ACCENTS"),
+            std::string::npos)
+      << quoi << "\n"
+      << journal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cibles, NomsAccentues,
+                         ::testing::Values(Cible::Sqlite, Cible::MariaDb, Cible::OdbcSqlite,
+                                           Cible::OdbcMariaDb),
+                         [](const auto& info) { return nomCible(info.param); });
+
+}  // namespace
+}  // namespace regen
