@@ -433,20 +433,10 @@ void DataBase::sondeDateMySql() {
       if (!ExisteTbl(kTableSonde, true)) throw;
     }
   }
-  const PartiesDate aujourdhui = partiesDe(maintenant());
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", aujourdhui.annee, aujourdhui.mois,
-                aujourdhui.jour);
-  std::int32_t options = optexec::kCourant;
-  try {
-    auto rs = OpenRecordSet(
-        "SELECT * FROM [" + std::string(kTableSonde) + "] WHERE [DT] = '" + date + "'",
-        modeouv::kStatique, options);
-    rsFerme(rs);
-    fmtDate = "YYYY-MM-DD";
-  } catch (const RunError&) {
-    fmtDate = "DD-MM-YYYY";
-  }
+  // The table stays for the product's other programs, but no query decides
+  // the form: a MySQL server reads an ISO date literal whatever its settings,
+  // and a day-first one as NULL, which no date condition may compare with.
+  fmtDate = "YYYY-MM-DD";
 }
 
 void DataBase::reouvre() {

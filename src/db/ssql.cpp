@@ -108,6 +108,11 @@ std::string heureTexte(const PartiesDate& p) {
   return deuxChiffres(p.heure) + ":" + deuxChiffres(p.minute) + ":" + deuxChiffres(p.seconde);
 }
 
+// The day as every server reads it whatever its settings: "YYYY-MM-DD".
+std::string jourIso(const PartiesDate& p) {
+  return quatreChiffres(p.annee) + "-" + deuxChiffres(p.mois) + "-" + deuxChiffres(p.jour);
+}
+
 bool aUneHeure(const PartiesDate& p) { return p.heure != 0 || p.minute != 0 || p.seconde != 0; }
 
 int joursDuMois(int annee, int mois) {
@@ -205,9 +210,49 @@ double nombreDeValeur(const Valeur& v) {
   return *d;
 }
 
+// Whether a Boolean value is true: "Vrai"/"True", "Faux"/"False", or a
+// number other than 0.
+bool vraiDeValeur(const Valeur& v) {
+  const std::string t = v.estTexte() ? text::trim(std::get<std::string>(v.brut())) : "";
+  bool vrai = false;
+  if (text::equalsNoCase(t, "Vrai") || text::equalsNoCase(t, "True")) {
+    vrai = true;
+  } else if (!(text::equalsNoCase(t, "Faux") || text::equalsNoCase(t, "False"))) {
+    vrai = nombreDeValeur(v) != 0;
+  }
+  return vrai;
+}
+
 std::string entierOuNombre(const Valeur& v) {
   return v.estEntier() ? std::to_string(std::get<std::int64_t>(v.brut()))
                        : nombre(nombreDeValeur(v));
+}
+
+// A LIKE pattern matching the texts that begin with `valeur`, or contain it,
+// the value matched as typed: what the dialect reads as a pattern character
+// is escaped.
+std::string motifLike(std::int32_t typ, std::string_view valeur, bool contient) {
+  std::string motif;
+  bool echappe = false;
+  if (typ == dialecte::kSqlServer) {
+    // SQL Server's own form: the character alone between brackets.
+    for (const char c : valeur) {
+      motif += c == '%' || c == '_' || c == '[' ? std::string("[") + c + "]" : std::string(1, c);
+    }
+  } else {
+    // Oracle and MySQL have no "[" class; MySQL's LIKE reads a backslash as
+    // its escape whatever the session's sql_mode, so it is named and escaped
+    // on every dialect alike.
+    const bool crochet = typ == dialecte::kAccess || typ == dialecte::kMobile;
+    for (const char c : valeur) {
+      if (c == '%' || c == '_' || c == '\\' || (crochet && c == '[')) {
+        motif += '\\';
+        echappe = true;
+      }
+      motif += c;
+    }
+  }
+  return litteral((contient ? "%" : "") + motif + "%") + (echappe ? " ESCAPE '\\'" : "");
 }
 
 // House date-format tokens and their Oracle and MySQL forms, longest first.
@@ -778,17 +823,9 @@ std::string SsqlDialecte::SSQLDate(const Valeur& valeur, std::uint8_t flags) con
           out = "TO_DATE(" + litteral(texte) + ",'" + text::replaceAll(motif, "'", "''") +
                 (!heure && text::length(texte) < 19 ? "" : " HH24:MI:SS") + "')";
           break;
-        case dialecte::kMySql: {
-          // The probe tells which of the two orders the server reads.
-          const std::string fmt = fmtDate.empty() ? "YYYY-MM-DD" : fmtDate;
-          const std::string jour = text::equalsNoCase(fmt, "DD-MM-YYYY")
-                                       ? deuxChiffres(p.jour) + "-" + deuxChiffres(p.mois) + "-" +
-                                             quatreChiffres(p.annee)
-                                       : quatreChiffres(p.annee) + "-" + deuxChiffres(p.mois) +
-                                             "-" + deuxChiffres(p.jour);
-          out = "'" + jour + (heure ? " " + heureTexte(p) : "") + "'";
+        case dialecte::kMySql:
+          out = "'" + jourIso(p) + (heure ? " " + heureTexte(p) : "") + "'";
           break;
-        }
         default:
           break;
       }
@@ -901,8 +938,9 @@ std::string SsqlDialecte::SSQLToPasNULL(std::string_view expression, std::int32_
                                       : "NVL(" + e + " , 0)";
       break;
     case dialecte::kMySql:
+      // MariaDB's CONVERT takes no MEDIUMTEXT; a CHAR without length holds any text.
       out = cas == Cas::TexteDeTexte  ? "IFNULL(" + e + " , '')"
-            : cas == Cas::TexteDAutre ? "IFNULL(CONVERT(" + e + ", MEDIUMTEXT) , '')"
+            : cas == Cas::TexteDAutre ? "IFNULL(CONVERT(" + e + ", CHAR) , '')"
                                       : "IFNULL(" + e + " , 0)";
       break;
     default:
@@ -1066,14 +1104,7 @@ std::string SsqlDialecte::SSQLVal(const Valeur& valeur, std::int32_t typeChamp) 
   } else if (estTypeBinaire(typeChamp) || valeur.estBinaire()) {
     raiseError(kTypeIncompatible, "Valeur binaire non représentable en SQL", "DataBase::SSQLVal");
   } else if (typeChamp == ado::adBoolean) {
-    const std::string t = valeur.estTexte() ? text::trim(std::get<std::string>(valeur.brut())) : "";
-    bool vrai = false;
-    if (text::equalsNoCase(t, "Vrai") || text::equalsNoCase(t, "True")) {
-      vrai = true;
-    } else if (!(text::equalsNoCase(t, "Faux") || text::equalsNoCase(t, "False"))) {
-      vrai = nombreDeValeur(valeur) != 0;
-    }
-    out = vrai ? sVrai : "0";
+    out = vraiDeValeur(valeur) ? sVrai : "0";
   } else if (estTypeNumerique(typeChamp) || (parLaValeur && valeur.estNombre())) {
     out = entierOuNombre(valeur);
   } else if (estTypeDate(typeChamp) || (parLaValeur && valeur.estDate())) {
@@ -1138,9 +1169,16 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
     if (estTypeTexte(c.typeChamp)) flagsNull |= optcond::kTexte;
     if (c.operateur == 1) flagsNull |= optcond::kNegation;
     for (const std::string& v : valeurs) {
-      const std::string une = text::trim(v).empty() && !c.valeurExpression
-                                  ? SSQLISNull(champ, flagsNull)
-                                  : champ + " " + symboles + " " + valeurComparee(c, v);
+      std::string une;
+      if (text::trim(v).empty() && !c.valeurExpression) {
+        une = SSQLISNull(champ, flagsNull);
+      } else if (c.typeChamp == ado::adBoolean && !c.valeurExpression) {
+        // By truth, as the program reads a Boolean: a true stored as 1 (a
+        // BIT, another tool) is as true as the dialect's own -1.
+        une = champ + (vraiDeValeur(Valeur(v)) == (c.operateur == 0) ? " <> 0" : " = 0");
+      } else {
+        une = champ + " " + symboles + " " + valeurComparee(c, v);
+      }
       out += (out.empty() ? "" : connecteur) + une;
     }
     if (valeurs.size() > 1) out = "(" + out + ")";
@@ -1153,13 +1191,8 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
         champ + " " + text::trim(symboles.substr(blanc + 1)) + " " + valeurComparee(c, c.valeur2);
     out = op.connecteur == "Et" ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
   } else {
-    const bool contient = c.operateur >= 10;
-    // MySQL's LIKE takes a backslash as its escape whatever the session's
-    // sql_mode: a typed one must stand for itself.
-    const std::string valeur =
-        typ == dialecte::kMySql ? text::replaceAll(c.valeur1, "\\", "\\\\") : c.valeur1;
     const std::string motif =
-        c.valeurExpression ? c.valeur1 : litteral((contient ? "%" : "") + valeur + "%");
+        c.valeurExpression ? c.valeur1 : motifLike(typ, c.valeur1, c.operateur >= 10);
     out = champ + " " + symboles + " " + motif;
   }
   return out;
@@ -1331,19 +1364,9 @@ void SsqlDialecte::FormateSSQL(std::string& sql, std::int32_t& options) const {
             fin ? dateArgument(m, *a, fin->first, fin->second) : std::nullopt;
         if (d) {
           const PartiesDate p = partiesDe(*d);
-          std::string texte;
-          if (typ == dialecte::kMySql) {
-            const bool jma = text::equalsNoCase(fmtDate, "DD-MM-YYYY");
-            texte = jma ? deuxChiffres(p.jour) + "-" + deuxChiffres(p.mois) + "-" +
-                              quatreChiffres(p.annee)
-                        : quatreChiffres(p.annee) + "-" + deuxChiffres(p.mois) + "-" +
-                              deuxChiffres(p.jour);
-            if (aUneHeure(p)) texte += " " + heureTexte(p);
-          } else {
-            // Dates of file bases are ISO texts that always carry their time.
-            texte = quatreChiffres(p.annee) + "-" + deuxChiffres(p.mois) + "-" +
-                    deuxChiffres(p.jour) + " " + heureTexte(p);
-          }
+          // Dates of file bases are ISO texts that always carry their time.
+          const bool heure = typ == dialecte::kMobile || aUneHeure(p);
+          const std::string texte = jourIso(p) + (heure ? " " + heureTexte(p) : "");
           const std::size_t reprise = a->seg + 2;
           remplace(m, *a, fin->first, fin->second, {{Sorte::Litteral, "'" + texte + "'"}});
           seg = reprise;

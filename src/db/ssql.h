@@ -122,7 +122,7 @@ class SsqlDialecte {
   std::string opAny = "= ANY";
   std::string sepNom = ".";
   std::string tblBidon;
-  std::string fmtDate;  // set by the MySQL date probe, "" elsewhere
+  std::string fmtDate;  // "YYYY-MM-DD" once a MySQL base is open, "" elsewhere
   // MySQL: the session reads a backslash inside a string as an escape, so
   // FormateSSQL doubles it; false where the session has NO_BACKSLASH_ESCAPES
   // (the connection tells).
@@ -185,7 +185,10 @@ class SsqlDialecte {
   // with the operator's list symbol and joined by its connector; an operator
   // that takes one value refuses a list (61441 "le paramêtre multi valeur
   // n'est pas accepté par l'opérateur " + label). "commence par", "contient"
-  // and their negations are LIKE patterns ("v%", "%v%") on a text literal.
+  // and their negations are LIKE patterns ("v%", "%v%") on a text literal that
+  // match the value as typed (its pattern characters escaped). A Boolean
+  // compares by truth ("<> 0" for true, "= 0" for false), so that any true
+  // stored (-1 or 1) is selected.
   std::string SSQLForComp(const Comparaison& comparaison) const;
   // The same comparison on an SQL expression (a computed field) written as it
   // stands in place of the qualified field.

@@ -106,8 +106,6 @@ TEST_F(SsqlCompTest, EveryOperatorInEveryDialect) {
       {S, {9, "C", "nom", T, "O'", "", 0, false}, "[C].[nom] NOT LIKE 'O''%'"},
       {O, {10, "C", "nom", T, "on", "", 0, false}, "\"C\".\"nom\" LIKE '%on%'"},
       {M, {11, "C", "nom", T, "on", "", 0, false}, "`C`.`nom` NOT LIKE '%on%'"},
-      {M, {8, "C", "nom", T, "C:\\", "", 0, false}, "`C`.`nom` LIKE 'C:\\\\%'"},
-      {A, {8, "C", "nom", T, "C:\\", "", 0, false}, "[C].[nom] LIKE 'C:\\%'"},
       {A, {10, "C", "n", N, "5", "", 0, false}, "[C].[n] LIKE '%5%'"},
       {W, {8, "C", "nom", T, "x' OR 'a'='a", "", 0, false}, "C.nom LIKE 'x'' OR ''a''=''a%'"},
       // Dates through SSQLDate, Booleans by the dialect's true.
@@ -119,9 +117,16 @@ TEST_F(SsqlCompTest, EveryOperatorInEveryDialect) {
        {2, "C", "dt", D, "25/12/2023", "", 0, false},
        "\"C\".\"dt\" < TO_DATE('25/12/2023','dd/MM/yyyy')"},
       {M, {5, "C", "dt", D, "25/12/2023", "", 0, false}, "`C`.`dt` >= '2023-12-25'"},
-      {A, {0, "C", "b", B, "Vrai", "", 0, false}, "[C].[b] = -1"},
-      {S, {0, "C", "b", B, "Vrai", "", 0, false}, "[C].[b] = 1"},
+      // Booleans by truth, whatever the dialect's true.
+      {A, {0, "C", "b", B, "Vrai", "", 0, false}, "[C].[b] <> 0"},
+      {S, {0, "C", "b", B, "Vrai", "", 0, false}, "[C].[b] <> 0"},
+      {M, {0, "C", "b", B, "faux", "", 0, false}, "`C`.`b` = 0"},
+      {O, {1, "C", "b", B, "True", "", 0, false}, "\"C\".\"b\" = 0"},
       {A, {1, "C", "b", B, "Faux", "", 0, false}, "[C].[b] <> 0"},
+      {A, {0, "C", "b", B, "1", "", 0, false}, "[C].[b] <> 0"},
+      {A, {0, "C", "b", B, "0", "", 0, false}, "[C].[b] = 0"},
+      {A, {0, "C", "b", B, "", "", 0, false}, "[C].[b] IS NULL"},
+      {M, {0, "C", "b", B, "Vrai;Faux", "", kListe, false}, "(`C`.`b` <> 0 OR `C`.`b` = 0)"},
       // A field of unknown type: a number when the value reads as one.
       {A, {0, "C", "x", -1, "12,5", "", 0, false}, "[C].[x] = 12.5"},
       {A, {0, "C", "x", -1, "abc", "", 0, false}, "[C].[x] = 'abc'"},
@@ -131,6 +136,37 @@ TEST_F(SsqlCompTest, EveryOperatorInEveryDialect) {
   for (const auto& c : cas) {
     EXPECT_EQ(Dialecte(c.typ).SSQLForComp(c.c), c.attendu)
         << c.typ << " op " << c.c.operateur << " " << c.c.valeur1;
+  }
+}
+
+// A pattern matches the value as typed: what the dialect reads as a pattern
+// character is escaped, and the escape is named where it is not the
+// dialect's own form.
+TEST_F(SsqlCompTest, PatternsMatchTheValueAsTyped) {
+  const struct {
+    std::int32_t typ;
+    std::int32_t operateur;
+    const char* valeur;
+    const char* attendu;
+  } cas[] = {
+      {A, 10, "50%", R"([C].[nom] LIKE '%50\%%' ESCAPE '\')"},
+      {A, 8, "a_b[c]", R"([C].[nom] LIKE 'a\_b\[c]%' ESCAPE '\')"},
+      {A, 8, R"(C:\)", R"([C].[nom] LIKE 'C:\\%' ESCAPE '\')"},
+      {A, 9, "*?#", "[C].[nom] NOT LIKE '*?#%'"},
+      {W, 11, "_[", R"(C.nom NOT LIKE '%\_\[%' ESCAPE '\')"},
+      {S, 10, "50%_[x]", "[C].[nom] LIKE '%50[%][_][[]x]%'"},
+      {S, 8, R"(C:\)", R"([C].[nom] LIKE 'C:\%')"},
+      {O, 10, R"(a%_[\)", R"("C"."nom" LIKE '%a\%\_[\\%' ESCAPE '\')"},
+      {O, 8, "[x]", "\"C\".\"nom\" LIKE '[x]%'"},
+      {M, 8, R"(C:\)", R"(`C`.`nom` LIKE 'C:\\%' ESCAPE '\')"},
+      {M, 11, "100%_[", R"(`C`.`nom` NOT LIKE '%100\%\_[%' ESCAPE '\')"},
+      {M, 10, "O'_", R"(`C`.`nom` LIKE '%O''\_%' ESCAPE '\')"},
+      {A, 10, "", "[C].[nom] LIKE '%%'"},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(Dialecte(c.typ).SSQLForComp({c.operateur, "C", "nom", T, c.valeur, "", 0, false}),
+              c.attendu)
+        << c.typ << " op " << c.operateur << " " << c.valeur;
   }
 }
 

@@ -288,7 +288,7 @@ TEST_F(SsqlTest, ToPasNull) {
       {ado::adVarWChar,
        ado::adDouble,
        {"IIF(ISNULL(e) , '', CStr(e))", "RTRIM(ISNULL(CONVERT(NCHAR, e) , ''))",
-        "NVL(TO_CHAR(e) , '')", "IFNULL(CONVERT(e, MEDIUMTEXT) , '')"}},
+        "NVL(TO_CHAR(e) , '')", "IFNULL(CONVERT(e, CHAR) , '')"}},
       {ado::adInteger,
        ado::adVarWChar,
        {"IIF(ISNULL(e) , 0, e)", "ISNULL(e , 0)", "NVL(e , 0)", "IFNULL(e , 0)"}},
@@ -358,9 +358,11 @@ TEST_F(SsqlTest, DateLiteralsFollowTheSettings) {
   EXPECT_EQ(Dialecte(O).SSQLDate(v, 0), "TO_DATE('2023-12-25','yyyy-MM-dd')");
   reglages().dateCourte = "MM/dd/yyyy";
   EXPECT_EQ(Dialecte(S).SSQLDate(Valeur("12/25/2023"), 0), "'20231225'");
+  // MySQL reads a day-first literal as NULL: ISO whatever the settings say.
   Dialecte mysql(M);
   mysql.fmtDate = "DD-MM-YYYY";
-  EXPECT_EQ(mysql.SSQLDate(Valeur(dateDe(2023, 12, 25, 1, 2, 3)), 0), "'25-12-2023 01:02:03'");
+  EXPECT_EQ(mysql.SSQLDate(Valeur("12/25/2023"), 0), "'2023-12-25'");
+  EXPECT_EQ(mysql.SSQLDate(Valeur(dateDe(2023, 12, 25, 1, 2, 3)), 0), "'2023-12-25 01:02:03'");
 }
 
 TEST_F(SsqlTest, BadDatesAreRefused) {
@@ -679,17 +681,16 @@ TEST_F(SsqlTest, FormateSSQL) {
   }
 }
 
-TEST_F(SsqlTest, FormateSSQLUsesTheMySqlDateProbe) {
-  Dialecte d(M);
-  d.fmtDate = "DD-MM-YYYY";
-  std::string sql = "select * from t where d = cvdate('5/1/2023')";
-  std::int32_t options = 15;
-  d.FormateSSQL(sql, options);
-  EXPECT_EQ(sql, "SELECT * FROM T WHERE D = \"05-01-2023\"");
-  d.fmtDate = "YYYY-MM-DD";
-  sql = "select * from t where d = cvdate('5/1/2023')";
-  d.FormateSSQL(sql, options);
-  EXPECT_EQ(sql, "SELECT * FROM T WHERE D = \"2023-01-05\"");
+TEST_F(SsqlTest, FormateSSQLWritesIsoDatesOnMySqlWhateverTheProbeSaid) {
+  for (const char* fmt : {"", "DD-MM-YYYY", "YYYY-MM-DD"}) {
+    Dialecte d(M);
+    d.fmtDate = fmt;
+    std::string sql = "select * from t where d = cvdate('5/1/2023') or d = cvdate('5/1/2023 8:05')";
+    std::int32_t options = 15;
+    d.FormateSSQL(sql, options);
+    EXPECT_EQ(sql, "SELECT * FROM T WHERE D = \"2023-01-05\" OR D = \"2023-01-05 08:05:00\"")
+        << fmt;
+  }
 }
 
 TEST_F(SsqlTest, TableOfAStatement) {
@@ -805,7 +806,8 @@ TEST_F(SsqlSurBase, ComparisonsSelectTheExpectedRows) {
       {{4, "CTC", "DT", ado::adDate, d.SSQLCouranteDate(), "", 0, true}, {}},
       {{4, "CTC", "DT", ado::adDate, "25/12/2023", "", 0, false}, {"2", "5"}},
       {{6, "CTC", "DT", ado::adDate, "25/12/2023", "31/12/2023", 0, false}, {"1", "5"}},
-      {{5, "CTC", "NOM", ado::adVarWChar, "O'Hara", "", 0, false}, {"2", "5"}},
+      // Texts compare case-blind, as in Access: "abc" comes before "O'Hara".
+      {{5, "CTC", "NOM", ado::adVarWChar, "O'Hara", "", 0, false}, {"2"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids(d.SSQLForComp(c.c)), c.attendu) << d.SSQLForComp(c.c);
@@ -877,8 +879,9 @@ TEST_F(SsqlSurBase, ExpressionsComputeTheExpectedValues) {
 TEST_F(SsqlSurBase, SampleAndLiteralCase) {
   EXPECT_EQ(colonne(d.SSQLSample("[ID]", "[CTC]", "[N] > 0", "[N] DESC", 2)), (Ids{"4", "5"}));
   EXPECT_EQ(colonne(d.SSQLSample("[ID]", "[CTC]", "", "[ID]", 3)), (Ids{"1", "2", "3"}));
+  // The statement is put in capitals, its literals are not.
+  EXPECT_EQ(colonne("SELECT 'aBc' FROM [CTC] WHERE [ID] = 1"), Ids{"aBc"});
   EXPECT_EQ(ids("[NOM] = 'abc'"), Ids{"5"});
-  EXPECT_EQ(ids("[NOM] = 'ABC'"), Ids{});
 }
 
 TEST_F(SsqlSurBase, NamesThatNeedQuotes) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/database.h"
@@ -31,6 +34,12 @@ struct Cas {
   std::function<std::string(const DataBase& db, const std::string& t)> sql;
   Lignes attendu;
 };
+
+// "SELECT [ID] FROM t WHERE <condition> ORDER BY [ID]"
+std::string ids(const DataBase& db, const std::string& t, const std::string& condition) {
+  return "SELECT " + db.nomSSQL(t, "id") + " FROM " + db.nomSSQL(t) + " WHERE " + condition +
+         " ORDER BY " + db.nomSSQL(t, "id");
+}
 
 // GEN: four rows (id, nom, dt, n, actif, txt); row 4 lies in the future.
 class GenerateursConformance : public ConformanceTest {
@@ -85,18 +94,21 @@ class GenerateursConformance : public ConformanceTest {
     }
   }
 
+  // The IDs that a condition of the query builder selects in table `nom`.
+  std::vector<std::string> idsDe(const std::string& nom, const Comparaison& c) {
+    std::vector<std::string> out;
+    for (const auto& ligne : lignes(*db, ids(*db, nom, db->SSQLForComp(c)))) {
+      out.push_back(ligne[0]);
+    }
+    return out;
+  }
+
   std::shared_ptr<DataBase> db;
   std::string table;
 
  private:
   Reglages reglagesAvant_;
 };
-
-// "SELECT [ID] FROM t WHERE <condition> ORDER BY [ID]"
-std::string ids(const DataBase& db, const std::string& t, const std::string& condition) {
-  return "SELECT " + db.nomSSQL(t, "id") + " FROM " + db.nomSSQL(t) + " WHERE " + condition +
-         " ORDER BY " + db.nomSSQL(t, "id");
-}
 
 Comparaison comparaison(int operateur, const std::string& t, const char* champ, std::int32_t type,
                         std::string v1, std::string v2 = "") {
@@ -303,6 +315,13 @@ TEST_P(GenerateursConformance, TheGeneratorsOfHouseFunctionsGiveTheSameRowsEvery
                 " FROM " + db.nomSSQL(t) + " ORDER BY " + db.nomSSQL(t, "id");
        },
        {{"10", "a"}, {"0", ""}, {"2.5", ""}, {"40", "d"}}},
+      {"SSQLToPasNULL text of a number",
+       [](const DataBase& db, const std::string& t) {
+         return "SELECT " + db.SSQLToPasNULL(db.nomSSQL(t, "n"), ado::adVarWChar, ado::adDouble) +
+                " FROM " + db.nomSSQL(t) + " WHERE " + db.nomSSQL(t, "id") + " <= 2 ORDER BY " +
+                db.nomSSQL(t, "id");
+       },
+       {{"10"}, {""}}},
       {"SSQLTradConcat_",
        [](const DataBase& db, const std::string& t) {
          return "SELECT " +
@@ -325,6 +344,145 @@ TEST_P(GenerateursConformance, TheGeneratorsOfHouseFunctionsGiveTheSameRowsEvery
        },
        {{"4"}, {"3"}}},
   });
+}
+
+// A table of `nom` with an integer ID and the given fields, described so that
+// the base makes them with its own types.
+std::string creeTable(DataBase& db, const std::string& nom,
+                      const std::vector<std::pair<std::string, std::int32_t>>& champs) {
+  auto d = std::make_unique<db::DbTbl>();
+  d->Init(nullptr, nom);
+  d->AddFld("ID", ado::adInteger, 4, db::infofld::kIdtPossible);
+  for (const auto& [champ, type] : champs) d->AddFld(champ, type, 40);
+  d->AddIdx("PK", "ID", true, true);
+  db.AddTbl(std::move(d));
+  return nom;
+}
+
+// "commence par", "contient" and their negations match the value as typed:
+// no character of it is a wildcard. The rows expected are found by plain
+// string search, case-blind on ASCII letters as every target's LIKE.
+TEST_P(GenerateursConformance, PatternsMatchTheValueAsTyped) {
+  const std::vector<std::optional<std::string>> noms = {
+      "50%",    "500",         "a_b",        "axb", "[x]",     "x]", R"(C:\dir)",   "C:dir",
+      "O'Hara", "Éloïse 100%", std::nullopt, "",    R"(a\_b)", "%",  R"(it's "q")", "Zoé_Martin",
+  };
+  const std::string mot = creeTable(*db, t("MOT"), {{"NOM", ado::adVarWChar}});
+  for (std::size_t i = 0; i < noms.size(); ++i) {
+    db->ExecuteSQL("INSERT INTO " + db->nomSSQL(mot) + " (" + db->nomSSQL("", "ID, NOM") +
+                       ") VALUES (" + std::to_string(i + 1) + ", " +
+                       db->SSQLVal(noms[i] ? Valeur(*noms[i]) : Valeur(), ado::adVarWChar) + ")",
+                   15);
+  }
+  Lignes stockes;
+  for (const auto& n : noms) stockes.push_back({n ? *n : "NULL"});
+  ASSERT_EQ(lignes(*db, "SELECT " + db->nomSSQL(mot, "NOM") + " FROM " + db->nomSSQL(mot) +
+                            " ORDER BY " + db->nomSSQL(mot, "ID")),
+            stockes);
+  auto minuscules = [](std::string s) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+  };
+  for (const char* valeur : {"50%", "%", "_", "a_", "[x", "[", "x]", R"(C:\)", R"(\)", R"(\_)",
+                             "O'", "'", R"(s "q)", "0%", "_m", ""}) {
+    for (const int operateur : {8, 9, 10, 11}) {
+      const bool contient = operateur >= 10;
+      const bool negation = operateur == 9 || operateur == 11;
+      std::vector<std::string> attendu;
+      for (std::size_t i = 0; i < noms.size(); ++i) {
+        if (!noms[i]) continue;
+        const std::string nom = minuscules(*noms[i]), v = minuscules(valeur);
+        const bool trouve = contient ? nom.find(v) != std::string::npos : nom.rfind(v, 0) == 0;
+        if (trouve != negation) attendu.push_back(std::to_string(i + 1));
+      }
+      const Comparaison c = comparaison(operateur, mot, "NOM", ado::adVarWChar, valeur);
+      SCOPED_TRACE(db->SSQLForComp(c));
+      EXPECT_EQ(idsDe(mot, c), attendu) << "operator " << operateur << " on " << valeur;
+    }
+  }
+}
+
+// A Boolean compares by truth: a true stored as -1 (the product's own), as 1
+// (a BIT, another tool) is selected by "égal à Vrai", a NULL by neither.
+TEST_P(GenerateursConformance, BooleansCompareByTruth) {
+  const std::string decrite = creeTable(*db, t("BOO"), {{"B", ado::adBoolean}});
+  for (const char* valeurs : {"1, -1", "2, 1", "3, 0", "4, NULL"}) {
+    db->ExecuteSQL("INSERT INTO [" + decrite + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
+  }
+  // A BIT made by another tool: BIT(1) on MariaDB, which holds 1 and 0 only.
+  const std::string bit = t("BIT");
+  db->ExecuteSQL("CREATE TABLE [" + bit + "] ([ID] INTEGER NOT NULL, [B] BIT, PRIMARY KEY ([ID]))",
+                 15);
+  for (const char* valeurs : {"1, 1", "2, 0", "3, NULL"}) {
+    db->ExecuteSQL("INSERT INTO [" + bit + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
+  }
+  using Ids = std::vector<std::string>;
+  const struct {
+    int operateur;
+    const char* valeur;
+    std::int32_t flags;
+    Ids decrite, bit;
+  } cas[] = {
+      {0, "Vrai", 0, {"1", "2"}, {"1"}},
+      {0, "Faux", 0, {"3"}, {"2"}},
+      {1, "Vrai", 0, {"3"}, {"2"}},
+      {1, "Faux", 0, {"1", "2"}, {"1"}},
+      {0, "-1", 0, {"1", "2"}, {"1"}},
+      {0, "", 0, {"4"}, {"3"}},
+      {0, "Vrai;Faux", 0x4000000, {"1", "2", "3"}, {"1", "2"}},
+  };
+  for (const auto& c : cas) {
+    for (const auto& [table, attendu] : {std::pair{decrite, c.decrite}, std::pair{bit, c.bit}}) {
+      Comparaison comp = comparaison(c.operateur, table, "B", ado::adBoolean, c.valeur);
+      comp.flags = c.flags;
+      SCOPED_TRACE(db->SSQLForComp(comp));
+      EXPECT_EQ(idsDe(table, comp), attendu) << "operator " << c.operateur << " on " << c.valeur;
+    }
+  }
+}
+
+// Date conditions select the same rows everywhere, for midnight and timed
+// dates alike: a day stands for its midnight, as in Access.
+TEST_P(GenerateursConformance, DatesCompareAsAccessDoes) {
+  if (ecarts().sansSqlMaison) GTEST_SKIP() << ecarts().sansSqlMaison.raison;
+  const std::string dat = creeTable(*db, t("DAT"), {{"DT", ado::adDate}});
+  const Valeur dates[] = {Valeur(dateDe(2023, 12, 24, 23, 59, 59)), Valeur(dateDe(2023, 12, 25)),
+                          Valeur(dateDe(2023, 12, 25, 14, 0, 0)), Valeur(dateDe(2023, 12, 26)),
+                          Valeur()};
+  for (std::size_t i = 0; i < std::size(dates); ++i) {
+    db->ExecuteSQL("INSERT INTO " + db->nomSSQL(dat) + " (" + db->nomSSQL("", "ID, DT") +
+                       ") VALUES (" + std::to_string(i + 1) + ", " +
+                       db->SSQLVal(dates[i], ado::adDate) + ")",
+                   15);
+  }
+  using Ids = std::vector<std::string>;
+  const struct {
+    int operateur;
+    const char *v1, *v2;
+    std::int32_t flags;
+    Ids attendu;
+  } cas[] = {
+      {0, "25/12/2023", "", 0, {"2"}},
+      {1, "25/12/2023", "", 0, {"1", "3", "4"}},
+      {2, "25/12/2023", "", 0, {"1"}},
+      {3, "25/12/2023", "", 0, {"1", "2"}},
+      {4, "25/12/2023", "", 0, {"3", "4"}},
+      {5, "25/12/2023", "", 0, {"2", "3", "4"}},
+      {6, "25/12/2023", "26/12/2023", 0, {"2", "3", "4"}},
+      {7, "25/12/2023", "25/12/2023 14:00", 0, {"1", "4"}},
+      {0, "25/12/2023 14:00", "", 0, {"3"}},
+      {3, "24/12/2023 23:59:59", "", 0, {"1"}},
+      {5, "2023-12-25 00:00:01", "", 0, {"3", "4"}},
+      {0, "24/12/2023 23:59:59;26/12/2023", "", 0x4000000, {"1", "4"}},
+      {0, "", "", 0, {"5"}},
+  };
+  for (const auto& c : cas) {
+    Comparaison comp = comparaison(c.operateur, dat, "DT", ado::adDate, c.v1, c.v2);
+    comp.flags = c.flags;
+    SCOPED_TRACE(db->SSQLForComp(comp));
+    EXPECT_EQ(idsDe(dat, comp), c.attendu)
+        << "operator " << c.operateur << " on " << c.v1 << " " << c.v2;
+  }
 }
 
 REGEN_CONFORMANCE(GenerateursConformance);
