@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config clang-format libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev libsqliteodbc odbc-mariadb
-  mariadb-server-core mariadb-client-core)
+  mariadb-server-core mariadb-client-core nlohmann-json3-dev help2man)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "main/run_error.h"
 #include "mvt/format_mvt.h"
@@ -117,9 +121,8 @@ std::string hexa(std::string_view octets) {
 }
 
 // The text in double quotes, with what would break the line or the quotes
-// escaped; the other control characters take `formatControle` (C's \xHH or
-// JSON's \uHHHH), DEL too with `avecDel`.
-std::string entreGuillemets(std::string_view s, const char* formatControle, bool avecDel) {
+// escaped; the other control characters and DEL as \xHH.
+std::string texteLisible(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
@@ -132,9 +135,9 @@ std::string entreGuillemets(std::string_view s, const char* formatControle, bool
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (b < 0x20 || (avecDel && b == 0x7F)) {
+    } else if (b < 0x20 || b == 0x7F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, formatControle, b);
+      std::snprintf(buf, sizeof buf, "\\x%02X", b);
       out += buf;
     } else {
       out += c;
@@ -143,12 +146,21 @@ std::string entreGuillemets(std::string_view s, const char* formatControle, bool
   return out + "\"";
 }
 
-std::string texteLisible(std::string_view s) { return entreGuillemets(s, "\\x%02X", true); }
-
-std::string texteJson(std::string_view s) { return entreGuillemets(s, "\\u%04X", false); }
-
-// JSON has no NaN nor infinities: those go as texts.
-std::string reelJson(double d) { return std::isfinite(d) ? nombre(d) : texteJson(nombre(d)); }
+// A whole number goes as an integer, so that 1234 does not read 1234.0; JSON
+// has no NaN nor infinities: those go as texts.
+nlohmann::ordered_json reelJson(double d) {
+  // Integers of a double are exact up to 2^53.
+  constexpr double kEntierExact = 9007199254740992.0;
+  nlohmann::ordered_json j;
+  if (!std::isfinite(d)) {
+    j = nombre(d);
+  } else if (std::trunc(d) == d && std::fabs(d) <= kEntierExact) {
+    j = static_cast<std::int64_t>(d);
+  } else {
+    j = d;
+  }
+  return j;
+}
 
 std::string dateTexte(double jours) {
   return jours >= kPremierJourDate && jours < kApresDernierJourDate ? db::texteIso(db::Date{jours})
@@ -185,35 +197,41 @@ std::string valeurLisible(const ItemMvtLu& item) {
   return out;
 }
 
-std::string valeurJson(const ItemMvtLu& item) {
+nlohmann::ordered_json valeurJson(const ItemMvtLu& item) {
   const db::Valeur& v = item.valeur;
-  std::string out;
+  nlohmann::ordered_json out;
   if (item.type == 6) {
-    out = monnaie(petitBoutiste<std::int64_t>(item.octets));
+    // A number when a double carries the amount exactly, else its exact text.
+    const std::string exact = monnaie(petitBoutiste<std::int64_t>(item.octets));
+    const double d = std::strtod(exact.c_str(), nullptr);
+    out = nombre(d) == exact ? reelJson(d) : nlohmann::ordered_json(exact);
   } else if (item.type == 4) {
+    // The decimal that the single stands for, not its widening to a double.
     const float f = std::bit_cast<float>(petitBoutiste<std::uint32_t>(item.octets));
-    out = std::isfinite(f) ? nombre(f) : texteJson(nombre(f));
+    out = std::isfinite(f) ? reelJson(std::strtod(nombre(f).c_str(), nullptr))
+                           : nlohmann::ordered_json(nombre(f));
   } else if (item.type == 11 && (v.enEntier() == 0 || v.enEntier() == 1)) {
-    out = v.enEntier() == 1 ? "true" : "false";
+    out = v.enEntier() == 1;
   } else if (v.estDate()) {
     const double jours = std::get<db::Date>(v.brut()).jours;
     const std::string iso = dateTexte(jours);
-    out = iso.empty() ? reelJson(jours) : texteJson(iso);
+    out = iso.empty() ? reelJson(jours) : nlohmann::ordered_json(iso);
   } else if (v.estTexte()) {
-    out = texteJson(std::get<std::string>(v.brut()));
+    out = std::get<std::string>(v.brut());
   } else if (v.estBinaire()) {
-    out = texteJson(hexa(std::get<db::Binaire>(v.brut()).octets));
+    out = hexa(std::get<db::Binaire>(v.brut()).octets);
   } else if (v.estReel()) {
     out = reelJson(std::get<double>(v.brut()));
   } else {
-    out = std::to_string(v.enEntier());
+    out = v.enEntier();
   }
   return out;
 }
 
 }  // namespace
 
-LecteurMvt::LecteurMvt(std::istream& in) : in_(in) {}
+LecteurMvt::LecteurMvt(std::istream& in, std::uint64_t depart)
+    : in_(in), position_(depart), debut_(depart) {}
 
 std::string LecteurMvt::prend(std::size_t n) {
   std::string octets(n, '\0');
@@ -221,6 +239,7 @@ std::string LecteurMvt::prend(std::size_t n) {
   const auto lus = static_cast<std::size_t>(in_.gcount());
   position_ += lus;
   if (lus < n) {
+    if (in_.bad()) illisible();
     raiseError(kErrMvtTronque, "Fichier des mouvements tronqué à l'octet " +
                                    std::to_string(position_) +
                                    " : l'enregistrement commencé à l'octet " +
@@ -236,6 +255,13 @@ std::uint64_t LecteurMvt::entier(std::size_t n) {
   return v;
 }
 
+// A failed read is no end of file: the records after it would be lost unseen.
+void LecteurMvt::illisible() {
+  raiseError(kErreurAcces, "Erreur de lecture du fichier des mouvements à l'octet " +
+                               std::to_string(position_) + " : " +
+                               std::generic_category().message(errno));
+}
+
 void LecteurMvt::corrompu(std::uint64_t octet, std::string_view raison) {
   position_ = octet;
   raiseError(errnum::kMessage, "Fichier des mouvements corrompu à l'octet " +
@@ -245,7 +271,9 @@ void LecteurMvt::corrompu(std::uint64_t octet, std::string_view raison) {
 
 std::optional<EnregistrementMvtLu> LecteurMvt::suivant() {
   std::optional<EnregistrementMvtLu> resultat;
-  if (in_.peek() != std::istream::traits_type::eof()) {
+  const bool finFichier = in_.peek() == std::istream::traits_type::eof();
+  if (in_.bad()) illisible();
+  if (!finFichier) {
     debut_ = position_;
     EnregistrementMvtLu e;
     e.debut = debut_;
@@ -380,9 +408,14 @@ void LecteurMvt::item(EnregistrementMvtLu& e, std::uint8_t type) {
 
 std::ifstream ouvreLectureMvt(std::string_view chemin) {
   const std::string nom(chemin);
+  std::error_code ec;
+  // A folder opens as an empty file: it would read as a file without records.
+  if (std::filesystem::is_directory(nom, ec)) {
+    raiseError(kErreurAcces,
+               "Lecture impossible du fichier des mouvements " + nom + " : c'est un dossier");
+  }
   std::ifstream in(nom, std::ios::binary);
   if (!in) {
-    std::error_code ec;
     const bool existe = std::filesystem::exists(nom, ec);
     raiseError(existe ? kErreurAcces : kFichierIntrouvable,
                (existe ? "Lecture impossible du fichier des mouvements "
@@ -390,6 +423,31 @@ std::ifstream ouvreLectureMvt(std::string_view chemin) {
                    nom);
   }
   return in;
+}
+
+void avanceJusqua(std::istream& in, std::uint64_t octet) {
+  std::uint64_t passes = 0;
+  const std::istream::pos_type debut = in.tellg();
+  if (debut != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+    const auto taille = static_cast<std::uint64_t>(in.tellg() - debut);
+    passes = std::min(taille, octet);
+    in.seekg(debut + static_cast<std::streamoff>(passes));
+  } else {
+    // A pipe: the bytes before the start are read and dropped.
+    in.clear();
+    constexpr auto kMorceau =
+        static_cast<std::uint64_t>(std::numeric_limits<std::streamsize>::max());
+    while (passes < octet && in) {
+      in.ignore(static_cast<std::streamsize>(std::min(octet - passes, kMorceau)));
+      passes += static_cast<std::uint64_t>(in.gcount());
+    }
+  }
+  if (passes < octet) {
+    raiseError(kErrMvtTronque, "Le fichier des mouvements s'arrête à l'octet " +
+                                   std::to_string(passes) + ", avant l'octet de départ " +
+                                   std::to_string(octet));
+  }
+  in.clear(in.rdstate() & ~std::ios::eofbit);
 }
 
 std::vector<EnregistrementMvtLu> litFichierMvt(std::string_view chemin) {
@@ -416,19 +474,52 @@ std::string ligneLisible(const EnregistrementMvtLu& e) {
 }
 
 std::string ligneJson(const EnregistrementMvtLu& e) {
-  std::string out = "{\"octet\":" + std::to_string(e.debut) +
-                    ",\"table\":" + texteJson(nomTable(e)) +
-                    ",\"identifiant\":" + reelJson(e.identifiant) + ",\"colonnes\":[";
-  for (std::size_t i = 0; i < e.items.size(); ++i) {
-    const ItemMvtLu& item = e.items[i];
-    out += (i == 0 ? "{" : ",{");
-    out += "\"position\":" + std::to_string(item.position) +
-           ",\"type\":" + std::to_string(item.type) +
-           ",\"nomType\":" + texteJson(nomTypeAdo(item.type));
-    if (!item.valeur.estNull()) out += ",\"valeur\":" + valeurJson(item);
-    out += "}";
+  nlohmann::ordered_json colonnes = nlohmann::ordered_json::array();
+  for (const ItemMvtLu& item : e.items) {
+    nlohmann::ordered_json c;
+    c["position"] = item.position;
+    c["type"] = item.type;
+    c["nomType"] = nomTypeAdo(item.type);
+    if (!item.valeur.estNull()) c["valeur"] = valeurJson(item);
+    colonnes.push_back(std::move(c));
   }
-  return out + "]}";
+  nlohmann::ordered_json j;
+  j["octet"] = e.debut;
+  j["table"] = nomTable(e);
+  j["identifiant"] = reelJson(e.identifiant);
+  j["colonnes"] = std::move(colonnes);
+  return j.dump();
+}
+
+void ResumeMvt::ajoute(const EnregistrementMvtLu& e) {
+  ++parTable[nomTable(e)];
+  ++enregistrements;
+  fin = e.debut + e.taille;
+}
+
+std::string resumeLisible(const ResumeMvt& r) {
+  std::string out;
+  for (const auto& [table, nombre] : r.parTable) {
+    // Names are at most 8 characters: the counts line up.
+    out += table +
+           std::string(formatmvt::kTailleNom + 1 -
+                           std::min<std::size_t>(text::length(table), formatmvt::kTailleNom),
+                       ' ') +
+           std::to_string(nombre) + "\n";
+  }
+  return out + std::to_string(r.enregistrements) + " enregistrements, de l'octet " +
+         std::to_string(r.debut) + " à l'octet " + std::to_string(r.fin) + "\n";
+}
+
+std::string resumeJson(const ResumeMvt& r) {
+  nlohmann::ordered_json tables = nlohmann::ordered_json::object();
+  for (const auto& [table, nombre] : r.parTable) tables[table] = nombre;
+  nlohmann::ordered_json j;
+  j["tables"] = std::move(tables);
+  j["enregistrements"] = r.enregistrements;
+  j["debut"] = r.debut;
+  j["fin"] = r.fin;
+  return j.dump() + "\n";
 }
 
 }  // namespace regen

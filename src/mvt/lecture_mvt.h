@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,15 +40,15 @@ struct EnregistrementMvtLu {
 
 class LecteurMvt {
  public:
-  // Reads `in` from its current position, counted as offset 0.
-  explicit LecteurMvt(std::istream& in);
+  // Reads `in` from its current position, counted as offset `depart`.
+  explicit LecteurMvt(std::istream& in, std::uint64_t depart = 0);
 
-  // The next record, or nothing at the end of the file. Raises 62 when the
-  // file ends inside a record, and 61441 when a byte does not fit the layout:
-  // a kind other than "A", a version other than 2, a type code that is not an
-  // ADO type, a position that does not follow the one before, a negative text
-  // length, a binary chunk longer than 32,700 bytes or not closed by a 0. The
-  // description names the offset of the byte at fault and of the record.
+  // The next record, or nothing at the end of the file. Raises 75 when the
+  // stream cannot be read, 62 when the file ends inside a record, and 61441 when a byte does not
+  // fit the layout: a kind other than "A", a version other than 2, a type code that is not an ADO
+  // type, a position that does not follow the one before, a negative text length, a binary chunk
+  // longer than 32,700 bytes or not closed by a 0. The description names the offset of the byte at
+  // fault and of the record.
   std::optional<EnregistrementMvtLu> suivant();
 
   // Offset of the next byte to read; after a raise, of the byte at fault.
@@ -59,6 +60,7 @@ class LecteurMvt {
   void item(EnregistrementMvtLu& e, std::uint8_t type);
   void texte(ItemMvtLu& it);
   void binaire(ItemMvtLu& it);
+  [[noreturn]] void illisible();
   [[noreturn]] void corrompu(std::uint64_t octet, std::string_view raison);
 
   std::istream& in_;
@@ -67,8 +69,13 @@ class LecteurMvt {
 };
 
 // The file at `chemin` opened for reading; raises 53 when it does not exist and
-// 75 when it cannot be read. No lock is taken: writers go on appending.
+// 75 when it is a folder or cannot be read. No lock is taken: writers go on
+// appending.
 std::ifstream ouvreLectureMvt(std::string_view chemin);
+
+// Moves `in` forward by `octet` bytes from its current position, seeking when
+// it can, reading otherwise (a pipe); raises 62 when the stream ends before.
+void avanceJusqua(std::istream& in, std::uint64_t octet);
 
 // Every record of the file at `chemin`. Raises as ouvreLectureMvt and
 // LecteurMvt::suivant do.
@@ -84,5 +91,23 @@ std::string ligneLisible(const EnregistrementMvtLu& e);
 // One JSON object on one line: offset, table, identifier and the columns with
 // position, type code, type name and value (absent for a type without value).
 std::string ligneJson(const EnregistrementMvtLu& e);
+
+// The records of a reading counted per table, and the bytes they took: `fin`
+// is the offset after the last whole record, where a later reading goes on.
+struct ResumeMvt {
+  std::map<std::string, std::uint64_t> parTable;  // by trimmed name
+  std::uint64_t enregistrements = 0;
+  std::uint64_t debut = 0;
+  std::uint64_t fin = 0;
+
+  void ajoute(const EnregistrementMvtLu& e);
+};
+
+// One line per table, by name: the name, then its count; then the total and
+// the offsets.
+std::string resumeLisible(const ResumeMvt& r);
+// One JSON object on one line: "tables" (name: count), "enregistrements",
+// "debut" and "fin".
+std::string resumeJson(const ResumeMvt& r);
 
 }  // namespace regen

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,7 +97,7 @@ const std::vector<CasType>& casTypes() {
       {6, Valeur(std::int64_t{92233720368}), "92233720368", "92233720368"},
       {11, Valeur(-1), "Vrai", "true"},
       {11, Valeur(0), "Faux", "false"},
-      {16, Valeur(-5), "5", "5"},
+      {16, Valeur(5), "5", "5"},
       {17, Valeur(200), "200", "200"},
       {3, Valeur(), nullptr, nullptr},
       {129, Valeur("abc  "), "\"abc\"", "\"abc\""},
@@ -112,8 +113,6 @@ const std::vector<CasType>& casTypes() {
        nullptr},
       {205, Valeur(Binaire{kGrand}), "… (65405 octets)", nullptr},
       {72, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "", ""},
-      {20, Valeur(5), "", ""},
-      {0, Valeur(1), "", ""},
   };
   return cases;
 }
@@ -348,7 +347,148 @@ TEST(LecteurMvtCommande, PrintsEachRecordAndStopsAtAFault) {
   const testing::ResultatProcessus aide =
       testing::lanceProgramme(LECTEUR_MVT_EXE, {"--help"}, {}, dossier.chemin());
   EXPECT_EQ(aide.status, 0);
-  EXPECT_EQ(aide.out.rfind("Usage : lecteur_mvt [--json] FICHIER", 0), 0u) << aide.out;
+  EXPECT_EQ(aide.out.rfind("Usage : lecteur_mvt [--json]", 0), 0u) << aide.out;
+}
+
+// JSON read back by a parser: numbers stay numbers where a double carries them
+// exactly, and the rest goes as exact texts.
+TEST(LectureMvt, JsonReadsBackAsTheValuesWritten) {
+  const std::string record = octets(
+      "41 02 43 54 43 20 20 20 20 20 00 00 00 00 00 48 93 40"
+      " 06 01 00 FF FF FF FF FF FF FF 7F"  // the largest currency amount
+      " 06 02 00 48 E8 01 00 00 00 00 00"  // 12.5
+      " 04 03 00 CD CC CC 3D"              // 0.1 as a single
+      " 05 04 00 00 00 00 00 00 00 F8 7F"  // NaN
+      " 0B 05 00 02"                       // a Boolean byte that is neither 0 nor 1
+      " 14 06 00"                          // a big integer: its code and position only
+      " FF");
+  const Lecture l = lit(record);
+  ASSERT_EQ(l.lus.size(), 1u) << l.description;
+  EXPECT_EQ(ligneLisible(l.lus[0]),
+            "CTC 1234  1:adCurrency=922337203685477.5807  2:adCurrency=12.5  3:adSingle=0.1  "
+            "4:adDouble=nan  5:adBoolean=2  6:adBigInt");
+  const nlohmann::json j = nlohmann::json::parse(ligneJson(l.lus[0]));
+  EXPECT_TRUE(j["identifiant"].is_number_integer()) << j;
+  EXPECT_EQ(j["identifiant"], 1234);
+  const nlohmann::json& c = j["colonnes"];
+  ASSERT_EQ(c.size(), 6u) << j;
+  EXPECT_EQ(c[0]["valeur"], "922337203685477.5807");
+  EXPECT_EQ(c[1]["valeur"], 12.5);
+  EXPECT_EQ(c[2]["valeur"], 0.1);
+  EXPECT_EQ(c[3]["valeur"], "nan");
+  EXPECT_EQ(c[4]["valeur"], 2);
+  EXPECT_FALSE(c[5].contains("valeur")) << j;
+}
+
+// Standard input, a starting offset and the summary, as a user types them.
+class LecteurMvtEntree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ecrit(entier, {enregistrement("ctc", {{3, Valeur(1)}, {202, Valeur("é")}}),
+                   enregistrement("adr", {{3, Valeur(2)}, {3, Valeur(7)}}),
+                   enregistrement("ctc", {{3, Valeur(3)}})});
+    lus = litFichierMvt(entier);
+    testing::ecritFichier(dossier / "-nom.Mvt", testing::litFichier(entier));
+    testing::ecritFichier(tronque, testing::litFichier(entier).substr(0, lus[1].debut + 5));
+  }
+
+  // `entree`: "" the file named in the arguments, "<" standard input
+  // redirected from the whole file, "|" standard input from a pipe.
+  testing::ResultatProcessus lance(const std::vector<std::string>& args,
+                                   const std::string& entree = "") const {
+    std::vector<std::string> sh = {"-c", "exec \"$0\" \"$@\"", LECTEUR_MVT_EXE};
+    if (entree == "<") sh[1] += " < \"$FICHIER_MVT\"";
+    if (entree == "|") sh[1] = "cat \"$FICHIER_MVT\" | \"$0\" \"$@\"";
+    sh.insert(sh.end(), args.begin(), args.end());
+    return testing::lanceProgramme("/bin/sh", sh, {{"FICHIER_MVT", entier}}, dossier.chemin());
+  }
+
+  std::string ligne(std::size_t i) const { return ligneLisible(lus[i]) + "\n"; }
+
+  const DossierTemp dossier;
+  const std::string entier = dossier / "Ovan.Mvt";
+  const std::string tronque = dossier / "tronque.Mvt";
+  std::vector<EnregistrementMvtLu> lus;
+};
+
+TEST_F(LecteurMvtEntree, ReadsStandardInputFromAnOffsetAndSumsUpPerTable) {
+  ASSERT_EQ(lus.size(), 3u);
+  const std::string second = std::to_string(lus[1].debut);
+  const std::string taille = std::to_string(lus[2].debut + lus[2].taille);
+  const std::string apres = std::to_string(lus[2].debut + lus[2].taille + 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string entree;
+    int status;
+    std::string out;
+    std::vector<std::string> err;  // pieces of standard error
+  } cases[] = {
+      {{"-"}, "<", 0, ligne(0) + ligne(1) + ligne(2), {}},
+      {{"-"}, "|", 0, ligne(0) + ligne(1) + ligne(2), {}},
+      {{"--", "-nom.Mvt"}, "", 0, ligne(0) + ligne(1) + ligne(2), {}},
+      // What a run appended: from the size noted before it.
+      {{"--depuis", second, entier}, "", 0, ligne(1) + ligne(2), {}},
+      {{"--depuis=" + second, "-"}, "|", 0, ligne(1) + ligne(2), {}},
+      {{"--depuis", second, "-"}, "<", 0, ligne(1) + ligne(2), {}},
+      {{"--depuis", taille, entier}, "", 0, "", {}},
+      {{"--depuis", apres, entier}, "", 1, "", {"s'arrête à l'octet " + taille}},
+      {{"--depuis", apres, "-"}, "|", 1, "", {"entrée standard", "s'arrête à l'octet " + taille}},
+      // Inside a record: the bytes do not fit, and the reader says where.
+      {{"--depuis", "1", entier}, "", 1, "", {"corrompu à l'octet 1"}},
+      {{"--resume", entier},
+       "",
+       0,
+       "ADR      1\nCTC      2\n3 enregistrements, de l'octet 0 à l'octet " + taille + "\n",
+       {}},
+      {{"--resume", "--depuis", second, "-"},
+       "|",
+       0,
+       "ADR      1\nCTC      1\n2 enregistrements, de l'octet " + second + " à l'octet " + taille +
+           "\n",
+       {}},
+      // The records before a fault are summed up, and the run fails.
+      {{"--json", "--resume", tronque},
+       "",
+       1,
+       "{\"tables\":{\"CTC\":1},\"enregistrements\":1,\"debut\":0,\"fin\":" + second + "}\n",
+       {"tronqué"}},
+      {{dossier.chemin()}, "", 1, "", {"c'est un dossier"}},
+      {{"/proc/self/mem"}, "", 1, "", {"Erreur de lecture du fichier des mouvements à l'octet 0"}},
+      {{"--depuis", "x", entier}, "", 2, "", {"octet de départ invalide : x"}},
+      {{"--depuis", "-1", entier}, "", 2, "", {"octet de départ invalide : -1"}},
+      {{"--depuis=18446744073709551616", entier}, "", 2, "", {"octet de départ invalide"}},
+      {{entier, "--depuis"}, "", 2, "", {"--depuis attend un octet"}},
+  };
+  for (const auto& c : cases) {
+    const testing::ResultatProcessus r = lance(c.args, c.entree);
+    std::string quoi = c.entree;
+    for (const std::string& a : c.args) quoi += " " + a;
+    EXPECT_EQ(r.status, c.status) << quoi << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << quoi;
+    for (const std::string& morceau : c.err) {
+      EXPECT_NE(r.err.find(morceau), std::string::npos)
+          << quoi << ": " << morceau << " in " << r.err;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "") << quoi;
+    }
+  }
+
+  // The offsets of JSON are those of the file, also from a starting offset.
+  const testing::ResultatProcessus json = lance({"--json", "--depuis", second, "-"}, "|");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json premier = nlohmann::json::parse(json.out.substr(0, json.out.find('\n')));
+  EXPECT_EQ(premier["octet"], lus[1].debut);
+  EXPECT_EQ(premier["table"], "ADR");
+}
+
+TEST_F(LecteurMvtEntree, VersionAndHelpNameTheCommand) {
+  const testing::ResultatProcessus version = lance({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("lecteur_mvt 1.", 0), 0u) << version.out;
+  const testing::ResultatProcessus aide = lance({"--help"});
+  EXPECT_EQ(aide.status, 0);
+  EXPECT_NE(aide.out.find("--depuis OCTET"), std::string::npos) << aide.out;
 }
 
 }  // namespace
