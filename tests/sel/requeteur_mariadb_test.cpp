@@ -119,6 +119,8 @@ class RequeteurMariaDb : public testing::ConformanceTest {
         {"SOC", "11, 'Beta', NULL"},
         {"SOC", "12, 'C:\\dossier\\', NULL"},
         {"SOC", "13, 'a\\''b', NULL"},
+        {"SOC", "14, '50%', NULL"},
+        {"SOC", "15, 'a_b', NULL"},
         {"CTC", "1, 'Dupont', 'Paris', 5, -1, 'n1', 10, 'P'"},
         {"CTC", "2, 'O''Hara', 'Lyon', 7, 0, 'n2', 11, 'C'"},
         {"CTC", "3, 'Martin', 'Paris', NULL, -1, NULL, NULL, 'P'"},
@@ -202,8 +204,8 @@ TEST_P(RequeteurMariaDb, EveryOperatorSelectsItsRows) {
 
 // The sessions read a backslash as it stands (NO_BACKSLASH_ESCAPES): a value
 // holding one compares as typed, in equalities and patterns alike, and
-// cannot end its quotes.
-TEST_P(RequeteurMariaDb, BackslashesAndQuotesCompareAsTyped) {
+// cannot end its quotes. "%" and "_" in a pattern's value are no wildcards.
+TEST_P(RequeteurMariaDb, BackslashesQuotesAndWildcardsCompareAsTyped) {
   const std::int16_t id = f("SOC", "ID"), lib = f("SOC", "LIB");
   const struct {
     SelCond ligne;
@@ -213,7 +215,13 @@ TEST_P(RequeteurMariaDb, BackslashesAndQuotesCompareAsTyped) {
       {cond("", "", lib, 0, "a\\'b"), {"13"}},
       {cond("", "", lib, 8, "C:\\"), {"12"}},
       {cond("", "", lib, 10, "\\"), {"12", "13"}},
-      {cond("", "", lib, 11, "\\"), {"10", "11"}},
+      {cond("", "", lib, 11, "\\"), {"10", "11", "14", "15"}},
+      {cond("", "", lib, 10, "%"), {"14"}},
+      {cond("", "", lib, 10, "0%"), {"14"}},
+      {cond("", "", lib, 8, "a_"), {"15"}},
+      {cond("", "", lib, 8, "_"), {}},
+      {cond("", "", lib, 11, "_"), {"10", "11", "12", "13", "14"}},
+      {cond("", "", lib, 9, "a\\"), {"10", "11", "12", "14", "15"}},
       {cond("", "", lib, 0, "x\\' OR 1=1 OR LIB = '"), {}},
   };
   for (const auto& c : cas) {
