@@ -150,9 +150,11 @@ template <typename Traite>
 std::int64_t parcourt(sqlite3* db, const std::string& table, double bas, double haut,
                       Traite&& traite) {
   const std::string cle = colonneCle(db, table);
-  Instruction lot = prepare(db, "SELECT * FROM [" + table + "] WHERE " + cle + " > ?1 AND " + cle +
-                                    " BETWEEN ?2 AND ?3 ORDER BY " + cle + " LIMIT " +
-                                    std::to_string(kLignesParLot));
+  // One lower bound only: with a second one (the range's own) SQLite would
+  // seek to the range's start and rescan the chunks already read.
+  Instruction lot =
+      prepare(db, "SELECT * FROM [" + table + "] WHERE " + cle + " > ?1 AND " + cle +
+                      " <= ?2 ORDER BY " + cle + " LIMIT " + std::to_string(kLignesParLot));
   const int n = sqlite3_column_count(lot.get());
   std::vector<std::int32_t> types;
   for (int i = 0; i < n; ++i) {
@@ -167,12 +169,12 @@ std::int64_t parcourt(sqlite3* db, const std::string& table, double bas, double 
   // written: a read left open keeps the WAL from being reset.
   std::vector<std::pair<double, std::string>> chunk;
   std::int64_t lignes = 0;
-  double dernier = -std::numeric_limits<double>::infinity();
+  // The range's first key is the first above the double just below it.
+  double dernier = std::nextafter(bas, -std::numeric_limits<double>::infinity());
   bool encore = true;
   while (encore) {
     sqlite3_bind_double(lot.get(), 1, dernier);
-    sqlite3_bind_double(lot.get(), 2, bas);
-    sqlite3_bind_double(lot.get(), 3, haut);
+    sqlite3_bind_double(lot.get(), 2, haut);
     chunk.clear();
     int rc = sqlite3_step(lot.get());
     while (rc == SQLITE_ROW) {

@@ -1,6 +1,5 @@
 #include "mvt/generation.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "db/database.h"
@@ -10,6 +9,7 @@
 #include "main/progression.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/identifiants.h"
+#include "mvt/lecture_table.h"
 #include "mvt/mouvement.h"
 #include "mvt/volume.h"
 #include "platform/texte.h"
@@ -36,41 +36,34 @@ SelCond ligneAjoutee(int champ, std::int32_t operateur, std::string valeur1, std
                  .valeur2 = std::move(valeur2)};
 }
 
-// An identifier as an exact SQL number: the key of the next chunk must not be
-// rounded, or rows would be read twice or skipped.
-std::string cleExacte(double id) {
-  char texte[40];
-  std::snprintf(texte, sizeof texte, "%.17g", id);
-  return texte;
-}
+struct Comptes {
+  std::int32_t lignes = 0;
+  std::int64_t sansIdentifiant = 0;  // rows whose identifier is NULL
+};
 
-std::int32_t compteLignes(db::DataBase& base, const std::string& sql) {
+Comptes compteLignes(db::DataBase& base, const std::string& sql, const std::string& champId) {
   std::int32_t options = kOptionsRecordset;
+  const std::string alias(kAliasLot);
   std::unique_ptr<db::Recordset> rs =
-      base.OpenRecordSet("SELECT COUNT(*) AS NB FROM (" + sql + ") " + std::string(kAliasLot),
+      base.OpenRecordSet("SELECT COUNT(*) AS NB, COUNT(" + base.nomSSQL(alias, champId) +
+                             ") AS NBID FROM (" + sql + ") " + alias,
                          db::modeouv::kAvantSeul | db::modeouv::kLectureSeule, options);
-  const std::int32_t nb =
-      rs && !rs->Eof() ? static_cast<std::int32_t>(rs->valeur(0).enEntier()) : 0;
+  Comptes c;
+  if (rs && !rs->Eof()) {
+    c.lignes = static_cast<std::int32_t>(rs->valeur(0).enEntier());
+    c.sansIdentifiant = rs->valeur(0).enEntier() - rs->valeur(1).enEntier();
+  }
   db::rsFerme(rs);
-  return nb;
+  return c;
 }
 
-// The rows of the selection whose identifier is above `apres` (all of them
-// for the first chunk), in identifier order, at most kLignesParLot of them;
-// `dernierLot` tells that a dialect without a row limit read them all. Each
-// chunk is read whole when opened, so no reading stays open on the
-// connection while the movements are written.
-std::unique_ptr<db::Recordset> ouvreLot(db::DataBase& base, const std::string& sql,
-                                        const std::string& champId, const double* apres,
-                                        bool& dernierLot) {
-  const std::string cle = base.nomSSQL(kAliasLot, champId);
-  const std::string where = apres ? cle + " > " + cleExacte(*apres) : cle + " IS NOT NULL";
-  const std::string from = "(" + sql + ") " + std::string(kAliasLot);
-  std::string lot = base.SSQLSample("*", from, where, cle, kLignesParLot);
-  dernierLot = lot.empty();
-  if (dernierLot) lot = "SELECT * FROM " + from + " WHERE " + where + " ORDER BY " + cle;
-  std::int32_t options = kOptionsRecordset;
-  return base.OpenRecordSet(lot, db::modeouv::kDynamique, options);
+// The identifier of a row is read as a number for its movement: a row
+// without one stops the table, named with the reason.
+[[noreturn]] void leveSansIdentifiant(std::string_view table, const std::string& champId,
+                                      std::int64_t nb) {
+  raiseError(errnum::kMessage, "Table " + std::string(table) + " : " + std::to_string(nb) +
+                                   " ligne(s) sans identifiant (" + champId +
+                                   " vide) : un mouvement ne peut pas les désigner");
 }
 
 // The progress window of a table, closed on every path.
@@ -207,45 +200,56 @@ ResultatTable genereAjoutsTable(std::string_view table, const ParametresGenerati
   ajouteConditionsPlage(sel.conditions, champ, params.idServeurMax, params.sansMoi,
                         etatIdt().idtMin, etatIdt().idtMax);
   requete.conditions = sel.conditions;
-  ColSelect toutes;
-  toutes.expression = base->nomSSQL(table, "*");
-  requete.colonnes = {toutes};
+
+  // The statements of the description: its columns and sort are the
+  // caller's; construitSQL completes a copy of it each time.
+  const auto construit = [&](std::string expression, bool trie) {
+    Requete r = requete;
+    ColSelect colonne;
+    colonne.expression = std::move(expression);
+    r.colonnes = {colonne};
+    if (trie) r.tris = {TriSelect{.champ = static_cast<std::int16_t>(champ), .sens = ""}};
+    std::string sql = construitSQL(*base, "SELECT", r, 0);
+    if (sql.empty()) errPropage(action::kLeve);
+    return sql;
+  };
 
   ResultatTable resultat;
-  resultat.sql = construitSQL(*base, "SELECT", requete, 0);
-  if (resultat.sql.empty()) errPropage(action::kLeve);
+  // Every column of the table, in its order so that column 0 is the
+  // identifier, sorted by the identifier.
+  resultat.sql = construit(base->nomSSQL(table, "*"), true);
 
   const std::string champId = nomChamp(champ);
-  resultat.nbLignes = compteLignes(*base, resultat.sql);
+  const Comptes comptes = compteLignes(*base, construit(base->nomSSQL(table, "*"), false), champId);
+  // Checked before anything is written for the table.
+  if (comptes.sansIdentifiant > 0) leveSansIdentifiant(table, champId, comptes.sansIdentifiant);
   // An interrupt received while the rows were counted stops before the first.
   bool abandon = interruptionRecue();
-  if (resultat.nbLignes > 0 && !abandon) {
+  std::int32_t traitees = 0;
+  if (comptes.lignes > 0 && !abandon) {
     FenetreTable fenetre;
     fenetre.fenetre =
-        ptrOuvre(resultat.nbLignes,
+        ptrOuvre(comptes.lignes,
                  "Génération des mouvements d'ajout sur table " + std::string(table), true, true);
     cPtr& ptr = fenetre.fenetre->PTR();
     std::string nom(table);
-    bool dernierLot = false;
-    std::unique_ptr<db::Recordset> rs = ouvreLot(*base, resultat.sql, champId, nullptr, dernierLot);
-    while (rs && !rs->Eof() && !abandon) {
-      double dernier = 0;
-      while (!rs->Eof() && !abandon) {
-        dernier = rs->valeurOrigine(champId).enDouble();
-        mvtLigneAjout(*rs, nom);
-        ptr.ptrInc(1);
-        abandon = ptr.Abandon();
-        rs->MoveNext();
-      }
-      db::rsFerme(rs);
-      if (!abandon && !dernierLot) {
-        rs = ouvreLot(*base, resultat.sql, champId, &dernier, dernierLot);
-      }
+    LectureTable lecture(*base, table, resultat.sql,
+                         lectureParLots(*base) ? construit(cleLigne(*base, table), true) : "");
+    while (!abandon && lecture.suivante()) {
+      db::Recordset& rs = lecture.ligne();
+      // A row written since the rows were counted.
+      if (rs.valeurOrigine(champId).estNull()) leveSansIdentifiant(table, champId, 1);
+      mvtLigneAjout(rs, nom);
+      ++traitees;
+      ptr.ptrInc(1);
+      abandon = ptr.Abandon();
     }
-    db::rsFerme(rs);
   }
 
   if (abandon) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
+  // The rows handled: the count of the record set unless rows were added or
+  // removed since it was counted.
+  resultat.nbLignes = traitees;
   if (journal) {
     journal->add("Génére " + std::to_string(resultat.nbLignes) + " lignes pour la table " +
                  std::string(table) + " pour la requete " + params.sel + "\r\nSSQL = [" +

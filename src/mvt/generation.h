@@ -21,9 +21,6 @@ namespace regen {
 inline constexpr std::string_view kColonneMouvement = "_Mouvement_";
 // Options of chargeSelection: report nothing, a missing file is an error.
 inline constexpr std::int32_t kOptionsSelection = 0x1004;
-// Rows are read by key in chunks of this size, so that a long table keeps
-// the memory and the base's write-ahead log small while movements are written.
-inline constexpr std::int16_t kLignesParLot = 1000;
 
 // Flags of an added condition row: what its `liaison` receives.
 namespace flagsajout {
@@ -60,8 +57,8 @@ bool drapeauMouvement(const db::Valeur& valeur);
 
 // What one table gave.
 struct ResultatTable {
-  std::int32_t nbLignes = 0;  // rows of the selection, journaled or not
-  std::string sql;            // the statement of the selection
+  std::int32_t nbLignes = 0;  // rows of the selection handled, journaled or not
+  std::string sql;            // the statement of the selection, sorted by identifier
 };
 
 // The per-row step: finishes a pending edit of the row (its last error in the
@@ -76,8 +73,10 @@ void mvtLigneAjout(db::Recordset& rs, std::string& table);
 // <name> introuvable sur la BDD", the loader's error for a selection that
 // does not load, the query builder's error, the writers' errors, and 61593
 // "Abandon par l'utilisateur" when the progress window was abandoned; the
-// rows journaled before stay journaled. On success the journal has the
-// table's paragraph.
+// rows journaled before stay journaled. A selected row whose identifier is
+// NULL raises 61441 naming the table, before any movement of the table is
+// written. Every selected row goes through mvtLigneAjout once (lecture_table.h).
+// On success the journal has the table's paragraph.
 ResultatTable genereAjoutsTable(std::string_view table, const ParametresGeneration& params);
 
 }  // namespace regen

@@ -262,8 +262,9 @@ TEST(GenerationRun, RangeConditionsChooseTheRows) {
     ASSERT_EQ(r.status, 0) << c.quoi << r.err << text::fromCp1252(inst.journal());
     EXPECT_EQ(identifiantsJournalises(inst, "CTC"), c.journalises) << c.quoi;
     const std::string j = text::fromCp1252(inst.journal());
-    const std::string sql =
-        "SSQL = [SELECT [CTC].* FROM [CTC]" + (c.where.empty() ? "" : " WHERE " + c.where) + "]";
+    const std::string sql = "SSQL = [SELECT [CTC].* FROM [CTC]" +
+                            (c.where.empty() ? "" : " WHERE " + c.where) +
+                            " ORDER BY [CTC].[IdCtc]]";
     EXPECT_NE(j.find(sql), std::string::npos) << c.quoi << "\n" << j;
     EXPECT_NE(j.find("Génére " + std::to_string(c.journalises.size()) + " lignes"),
               std::string::npos)

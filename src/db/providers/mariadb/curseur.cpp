@@ -17,6 +17,15 @@ namespace {
 
 // First buffer of a text or binary column; a longer value grows it.
 constexpr unsigned long kTamponInitial = 4096;
+// The rows of a server cursor that the client holds at once weigh at most
+// about this much: the rows of a fetch are fewer as the rows are longer.
+constexpr std::uint64_t kOctetsParLot = 8u << 20;
+// Until a longer row is met, a row whose columns allow more is taken as this
+// long (a LONGBLOB allows 4 GB).
+constexpr std::uint64_t kLigneLongueSupposee = 1u << 20;
+// What a value costs beside its bytes, and a number's bytes.
+constexpr std::uint64_t kOctetsValeur = 16;
+constexpr std::uint64_t kOctetsNombre = 8;
 constexpr unsigned int kJeuBinaire = 63;
 
 struct TypeServeur {
@@ -283,7 +292,22 @@ struct CurseurMariadb::Tampons {
   };
   std::vector<Colonne> colonnes;
   std::vector<MYSQL_BIND> liens;
+  // A server cursor: the rows of one fetch, at most lotMax, as many as
+  // kOctetsParLot holds of ligneMax, the longest row the columns allow (at
+  // most kLigneLongueSupposee) or the longest met.
+  bool curseurServeur = false;
+  unsigned long lotMax = 1;
+  unsigned long lot = 0;
+  std::uint64_t ligneMax = 0;
 };
+
+namespace {
+
+bool longueurVariable(Nature n) {
+  return n == Nature::texte || n == Nature::octets || n == Nature::decimal || n == Nature::bit;
+}
+
+}  // namespace
 
 CurseurMariadb::CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instruction, bool enMemoire)
     : lien_(std::move(lien)),
@@ -321,9 +345,36 @@ CurseurMariadb::CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instructi
       c.typeAdo = champs_.back().type;
       c.octets.resize(std::clamp<unsigned long>(champs[i].length + 1, 16, kTamponInitial));
     }
+    if (enMemoire) {
+      verifie(mysql_stmt_store_result(st) != 0, {nullptr, st}, *lien_);
+    } else {
+      tampons_->curseurServeur = true;
+      verifie(mysql_stmt_attr_get(st, STMT_ATTR_PREFETCH_ROWS, &tampons_->lotMax) != 0,
+              {nullptr, st}, *lien_);
+      std::uint64_t possible = 0;
+      for (unsigned int i = 0; i < n; ++i) {
+        possible += kOctetsValeur + (longueurVariable(tampons_->colonnes[i].nature)
+                                         ? static_cast<std::uint64_t>(champs[i].length)
+                                         : kOctetsNombre);
+      }
+      tampons_->ligneMax = std::min(possible, kLigneLongueSupposee);
+      ajusteLot(tampons_->ligneMax);
+    }
     mysql_free_result(meta);
-    if (enMemoire) verifie(mysql_stmt_store_result(st) != 0, {nullptr, st}, *lien_);
     lieColonnes();
+  }
+}
+
+void CurseurMariadb::ajusteLot(std::uint64_t octetsLigne) {
+  Tampons& t = *tampons_;
+  const unsigned long lot = static_cast<unsigned long>(
+      std::clamp<std::uint64_t>(kOctetsParLot / std::max<std::uint64_t>(octetsLigne, 1), 1,
+                                std::max<unsigned long>(t.lotMax, 1)));
+  if (lot != t.lot) {
+    // Read by the client library at its next fetch from the server.
+    verifie(mysql_stmt_attr_set(instruction_.get(), STMT_ATTR_PREFETCH_ROWS, &lot) != 0,
+            {nullptr, instruction_.get()}, *lien_);
+    t.lot = lot;
   }
 }
 
@@ -404,6 +455,17 @@ bool CurseurMariadb::suivant() {
     if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
       if (rc == MYSQL_DATA_TRUNCATED) completeTronquees();
       litLigne();
+      if (tampons_->curseurServeur) {
+        std::uint64_t octets = 0;
+        for (const Tampons::Colonne& c : tampons_->colonnes) {
+          octets += kOctetsValeur +
+                    (longueurVariable(c.nature) && c.nul == 0 ? c.longueur : kOctetsNombre);
+        }
+        if (octets > tampons_->ligneMax) {
+          tampons_->ligneMax = octets;
+          ajusteLot(octets);
+        }
+      }
     } else {
       fini_ = true;
       verifie(rc != MYSQL_NO_DATA, {nullptr, st}, *lien_);

@@ -38,6 +38,8 @@ class CurseurMariadb final : public Curseur {
 
   void lieColonnes();
   void completeTronquees();
+  // Sets the rows of the next fetch of a server cursor for rows of that size.
+  void ajusteLot(std::uint64_t octetsLigne);
   void litLigne();
 
   std::shared_ptr<Lien> lien_;
