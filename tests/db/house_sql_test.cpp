@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "main/run_error.h"
 #include "support/db_fixture.h"
@@ -29,10 +31,11 @@ TEST(HouseSqlReecriture, WritesOnlyWhatSqliteLacks) {
       {"SELECT [A] & ' ' & [B] FROM [T]", "SELECT ACCESS_CONCAT([A], ' ', [B]) FROM [T]"},
       {"SELECT [A] + 1 & 'x' AS C FROM T", "SELECT ACCESS_CONCAT([A] + 1, 'x') AS C FROM T"},
       {"SELECT * FROM T WHERE F(A & B) = 'x & y'",
-       "SELECT * FROM T WHERE F(ACCESS_CONCAT(A, B)) = 'x & y'"},
+       "SELECT * FROM T WHERE F(ACCESS_CONCAT(A, B)) COLLATE ACCESS_TEXTE = 'x & y'"},
       {"SELECT [A & B] FROM [T & U]", "SELECT [A & B] FROM [T & U]"},
       {"SELECT [A]]B], [C\"D]]] FROM T", "SELECT \"A]B\", \"C\"\"D]\" FROM T"},
-      {"SELECT * FROM T WHERE D = #12/31/2024#", "SELECT * FROM T WHERE D = '2024-12-31 00:00:00'"},
+      {"SELECT * FROM T WHERE D = #12/31/2024#",
+       "SELECT * FROM T WHERE D COLLATE ACCESS_TEXTE = '2024-12-31 00:00:00'"},
       {"SELECT #2024-01-05 10:11:12#", "SELECT '2024-01-05 10:11:12'"},
       {"SELECT A # B", "SELECT A # B"},
       {"UPDATE T SET B = True WHERE C = FALSE", "UPDATE T SET B = -1 WHERE C = 0"},
@@ -52,13 +55,94 @@ TEST(HouseSqlReecriture, WritesOnlyWhatSqliteLacks) {
       {"SELECT DISTINCT TOP 2 A FROM T;", "SELECT DISTINCT A FROM T LIMIT 2;"},
       {"SELECT * FROM T WHERE ID IN (SELECT TOP 1 ID FROM U)",
        "SELECT * FROM T WHERE ID IN (SELECT ID FROM U LIMIT 1)"},
-      {"SELECT * FROM T WHERE A = \"it's\"", "SELECT * FROM T WHERE A = 'it''s'"},
+      {"SELECT * FROM T WHERE A = \"it's\"",
+       "SELECT * FROM T WHERE A COLLATE ACCESS_TEXTE = 'it''s'"},
       {"SELECT 'a''b' & [C]", "SELECT ACCESS_CONCAT('a''b', [C])"},
       {"-- True & x\nSELECT 1", "-- True & x\nSELECT 1"},
       {"SELECT 'unclosed & True", "SELECT 'unclosed & True"},
   };
   for (const CasReecriture& c : cas) {
     EXPECT_EQ(db::sqlite::reecrit(c.sql), c.attendu) << c.sql;
+  }
+}
+
+// Comparisons whose result the case of a letter, or a date stored alone,
+// could change take the collation; the others keep the use of an index.
+TEST(HouseSqlReecriture, TextAndDateComparisonsTakeTheCollation) {
+  const CasReecriture cas[] = {
+      {"SELECT * FROM T WHERE [NOM] = 'martin'",
+       "SELECT * FROM T WHERE [NOM] COLLATE ACCESS_TEXTE = 'martin'"},
+      {"SELECT * FROM T WHERE 'Émile' <> [T].[NOM]",
+       "SELECT * FROM T WHERE 'Émile' COLLATE ACCESS_TEXTE <> [T].[NOM]"},
+      {"SELECT * FROM T WHERE [T].[NOM] NOT IN ('a', 'b')",
+       "SELECT * FROM T WHERE [T].[NOM] COLLATE ACCESS_TEXTE NOT IN ('a', 'b')"},
+      {"SELECT * FROM T WHERE [NOM] BETWEEN 'a' AND 'm'",
+       "SELECT * FROM T WHERE [NOM] COLLATE ACCESS_TEXTE BETWEEN 'a' AND 'm'"},
+      {"SELECT * FROM T WHERE [A] & [B] >= 'xy'",
+       "SELECT * FROM T WHERE ACCESS_CONCAT([A], [B]) COLLATE ACCESS_TEXTE >= 'xy'"},
+      {"SELECT * FROM T WHERE UCASE([A]) < 'X' OR [B]='y'",
+       "SELECT * FROM T WHERE UCASE([A]) COLLATE ACCESS_TEXTE < 'X' OR [B] COLLATE "
+       "ACCESS_TEXTE='y'"},
+      {"SELECT * FROM T WHERE [D] >= CVDATE('01/02/2024')",
+       "SELECT * FROM T WHERE [D] COLLATE ACCESS_TEXTE >= CVDATE('01/02/2024')"},
+      {"SELECT * FROM T WHERE CDATE([X]) = [D]",
+       "SELECT * FROM T WHERE CDATE([X]) COLLATE ACCESS_TEXTE = [D]"},
+      {"SELECT * FROM T WHERE [D] > NOW()",
+       "SELECT * FROM T WHERE [D] COLLATE ACCESS_TEXTE > NOW()"},
+      {"SELECT * FROM T WHERE [D] = '2024-01-05'",
+       "SELECT * FROM T WHERE [D] COLLATE ACCESS_TEXTE = '2024-01-05'"},
+      // Digits and signs compare alike either way.
+      {"SELECT * FROM T WHERE [CODE] = '0123' AND [ID] >= 5 AND [ID] IN (1, 2)",
+       "SELECT * FROM T WHERE [CODE] = '0123' AND [ID] >= 5 AND [ID] IN (1, 2)"},
+      {"SELECT * FROM T, U WHERE T.X = U.X AND T.DATE = 3",
+       "SELECT * FROM T, U WHERE T.X = U.X AND T.DATE = 3"},
+      {"SELECT * FROM T WHERE X IN (SELECT Y FROM U WHERE Z = 'q')",
+       "SELECT * FROM T WHERE X IN (SELECT Y FROM U WHERE Z COLLATE ACCESS_TEXTE = 'q')"},
+      {"SELECT * FROM T WHERE [N] IS NULL OR [N] LIKE 'a*'",
+       "SELECT * FROM T WHERE [N] IS NULL OR [N] LIKE 'a%'"},
+      // Assignments are not comparisons.
+      {"UPDATE T SET [NOM] = 'x', [B] = IIF([C] = 'y', 1, 0) WHERE [NOM] = 'z'",
+       "UPDATE T SET [NOM] = 'x', [B] = IIF([C] COLLATE ACCESS_TEXTE = 'y', 1, 0) WHERE [NOM] "
+       "COLLATE ACCESS_TEXTE = 'z'"},
+      // What the schema keeps must stay readable without the collation.
+      {"CREATE TABLE T (A TEXT CHECK (A <> 'x'))", "CREATE TABLE T (A TEXT CHECK (A <> 'x'))"},
+      {"CREATE VIEW V AS SELECT * FROM T WHERE A = 'x'",
+       "CREATE VIEW V AS SELECT * FROM T WHERE A = 'x'"},
+  };
+  for (const CasReecriture& c : cas) {
+    EXPECT_EQ(db::sqlite::reecrit(c.sql), c.attendu) << c.sql;
+  }
+}
+
+// A base holding "Société" (a table, and a field of CLIENTS), "État" in A and
+// "état" in B, and "Œuvre" exactly as written in upper case.
+std::vector<db::sqlite::NomConnu> nomsDeLaBase(std::string_view cle) {
+  std::vector<db::sqlite::NomConnu> noms;
+  if (cle == "SOCIÉTÉ") noms = {{"Société", ""}, {"Société", "CLIENTS"}};
+  if (cle == "ÉTAT") noms = {{"État", "A"}, {"état", "B"}};
+  if (cle == "NOM_É") noms = {{"Nom_é", "CLIENTS"}};
+  if (cle == "ŒUVRE") noms = {{"ŒUVRE", ""}, {"œuvre", "B"}};
+  return noms;
+}
+
+TEST(HouseSqlReecriture, NamesTakeTheSpellingOfTheBase) {
+  const CasReecriture cas[] = {
+      {"SELECT * FROM [SOCIÉTÉ]", "SELECT * FROM [Société]"},
+      {"SELECT [CLIENTS].[SOCIÉTÉ], NOM_É FROM [CLIENTS] WHERE `NOM_É` = 'SOCIÉTÉ'",
+       "SELECT [CLIENTS].[Société], [Nom_é] FROM [CLIENTS] WHERE [Nom_é] COLLATE ACCESS_TEXTE = "
+       "'SOCIÉTÉ'"},
+      {"SELECT [A].[ÉTAT], [B].[ÉTAT] FROM [A], [B]",
+       "SELECT [A].[État], [B].[état] FROM [A], [B]"},
+      {"SELECT [ÉTAT] FROM [B]", "SELECT [état] FROM [B]"},
+      // Two spellings and nothing to choose between them: SQLite will say so.
+      {"SELECT [ÉTAT] FROM [A], [B]", "SELECT [ÉTAT] FROM [A], [B]"},
+      // Spelt as the base spells it, or unknown: unchanged.
+      {"SELECT * FROM [ŒUVRE]", "SELECT * FROM [ŒUVRE]"},
+      {"SELECT * FROM [INCONNUÉ]", "SELECT * FROM [INCONNUÉ]"},
+      {"SELECT [NOM] FROM [CLIENTS]", "SELECT [NOM] FROM [CLIENTS]"},
+  };
+  for (const CasReecriture& c : cas) {
+    EXPECT_EQ(db::sqlite::reecrit(c.sql, nomsDeLaBase), c.attendu) << c.sql;
   }
 }
 

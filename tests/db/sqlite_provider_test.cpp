@@ -448,6 +448,140 @@ TEST_F(SqliteTest, IndexesIncludeThePrimaryKeyUnderItsAccessName) {
   EXPECT_EQ(c[0].champs, std::vector<std::string>{"X"});
 }
 
+struct CasSelection {
+  const char* condition;
+  std::vector<std::int64_t> attendu;
+};
+
+class SqliteComparaisonTest : public DbTest {
+ protected:
+  std::vector<std::int64_t> ids(const std::string& sql) {
+    std::vector<std::int64_t> resultat;
+    for (const auto& ligne : lignes(sql)) resultat.push_back(ligne[0].enEntier());
+    return resultat;
+  }
+};
+
+// Conditions as the query builder writes them and the dialect rewriting puts
+// them in capitals; the rows were not chosen to suit the folding.
+TEST_F(SqliteComparaisonTest, TextComparesWithoutRegardToCaseOverWindows1252Letters) {
+  executeTout({"CREATE TABLE [PERS] ([ID] INTEGER, [NOM] TEXT(30))",
+               "INSERT INTO [PERS] VALUES (1, 'Martin'), (2, 'MARTIN'), (3, 'martin'), "
+               "(4, 'Émile'), (5, 'ÉMILE'), (6, 'émile'), (7, 'Emile'), (8, 'Œuvre'), "
+               "(9, 'œuvre'), (10, 'ÿves'), (11, 'Ÿves'), (12, 'Ça'), (13, NULL), (14, 'Zoé'), "
+               "(15, 'Ma tin')"});
+  const CasSelection cas[] = {
+      {"[NOM] = 'martin'", {1, 2, 3}},
+      {"[PERS].[NOM] = 'ÉMILE'", {4, 5, 6}},
+      {"'éMILE' = [NOM]", {4, 5, 6}},
+      {"[NOM] <> 'martin'", {4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15}},
+      {"[NOM] IN ('ŒUVRE', 'ÿVES')", {8, 9, 10, 11}},
+      {"[NOM] NOT IN ('ça', 'zoÉ', 'MARTIN', 'ma tin')", {4, 5, 6, 7, 8, 9, 10, 11}},
+      {"[NOM] LIKE 'É*'", {4, 5, 6}},
+      {"[NOM] LIKE '*E'", {4, 5, 6, 7, 8, 9}},
+      {"[NOM] LIKE 'm_rtin'", {1, 2, 3}},
+      {"[NOM] NOT LIKE 'M%'", {4, 5, 6, 7, 8, 9, 10, 11, 12, 14}},
+      {"[NOM] < 'MARTIN'", {7, 15}},
+      {"[NOM] >= 'martin' AND [NOM] < 'n'", {1, 2, 3}},
+      {"[NOM] BETWEEN 'a' AND 'MARTIN'", {1, 2, 3, 7, 15}},
+      {"UCASE([NOM]) = 'ÿves'", {10, 11}},
+      {"[NOM] & '!' = 'ÇA!'", {12}},
+  };
+  for (const CasSelection& c : cas) {
+    EXPECT_EQ(ids("SELECT [ID] FROM [PERS] WHERE " + std::string(c.condition) + " ORDER BY [ID]"),
+              c.attendu)
+        << c.condition;
+  }
+}
+
+// One stored form for dates, "YYYY-MM-DD HH:MM:SS", midnight included; a date
+// stored alone by another program still compares as that day at midnight.
+TEST_F(SqliteComparaisonTest, DatesHaveOneStoredFormAndDatesStoredAloneStillCompare) {
+  executeTout({"CREATE TABLE [EV] ([ID] INTEGER, [DT] DATETIME)"});
+  auto insere = cnx->prepare("INSERT INTO [EV] ([ID], [DT]) VALUES (?, ?)");
+  insere->execute({Valeur(1), Valeur(db::dateDe(2024, 3, 5))});
+  insere->execute({Valeur(5), Valeur(db::dateDe(2024, 3, 5, 0, 0, 1))});
+  executeTout(
+      {"INSERT INTO [EV] VALUES (2, '2024-03-05'), (3, '2024-03-05 10:00:00'), "
+       "(4, '2024-03-04'), (6, NULL)"});
+  EXPECT_EQ(valeurDe("SELECT LENGTH([DT]) FROM [EV] WHERE [ID] = 1"), Valeur(19));
+  const CasSelection cas[] = {
+      {"[DT] = CVDATE('05/03/2024')", {1, 2}},
+      {"[DT] <> CVDATE('05/03/2024')", {3, 4, 5}},
+      {"[DT] < CVDATE('05/03/2024')", {4}},
+      {"[DT] > CVDATE('05/03/2024')", {3, 5}},
+      {"[DT] >= #03/05/2024#", {1, 2, 3, 5}},
+      {"[DT] <= '2024-03-05 00:00:00'", {1, 2, 4}},
+      {"[DT] BETWEEN CVDATE('04/03/2024') AND CDATE('05/03/2024 00:00:00')", {1, 2, 4}},
+      {"[DT] IN ('2024-03-04 00:00:00', '2024-03-05')", {1, 2, 4}},
+      {"CVDATE([DT]) = CVDATE('05/03/2024')", {1, 2}},
+  };
+  for (const CasSelection& c : cas) {
+    EXPECT_EQ(ids("SELECT [ID] FROM [EV] WHERE " + std::string(c.condition) + " ORDER BY [ID]"),
+              c.attendu)
+        << c.condition;
+  }
+}
+
+// The collation costs the use of an index only where the case of a letter,
+// or a date stored alone, could change the answer.
+TEST_F(SqliteComparaisonTest, IdentifierAndDigitComparisonsKeepTheirIndex) {
+  executeTout({"CREATE TABLE [CLI] ([ID] DOUBLE, [CODE] TEXT(10), [NOM] TEXT(30))",
+               "CREATE INDEX [IID] ON [CLI] ([ID])", "CREATE INDEX [ICODE] ON [CLI] ([CODE])"});
+  const auto plan = [&](const std::string& condition) {
+    std::string texte;
+    for (const auto& ligne : lignes("EXPLAIN QUERY PLAN SELECT * FROM [CLI] WHERE " + condition))
+      texte += ligne.back().enTexte() + "\n";
+    return texte;
+  };
+  EXPECT_NE(plan("[ID] >= 1000 AND [ID] < 2000").find("INDEX IID"), std::string::npos);
+  EXPECT_NE(plan("[ID] IN (1, 2, 3)").find("INDEX IID"), std::string::npos);
+  EXPECT_NE(plan("[CODE] = '0123'").find("INDEX ICODE"), std::string::npos);
+  EXPECT_EQ(plan("[CODE] = 'AB'").find("INDEX ICODE"), std::string::npos);
+}
+
+TEST_F(SqliteTest, AccentedNamesAreReachedWhateverTheirCase) {
+  executeTout(
+      {"CREATE TABLE [Société] ([Réf] INTEGER PRIMARY KEY, [Nom_é] TEXT(20), "
+       "[Ville Ça] TEXT(20))",
+       "CREATE INDEX [Idx_Ville_Ça] ON [Société] ([Ville Ça])",
+       "INSERT INTO [Société] VALUES (1, 'Élodie', 'Nîmes')"});
+  // Names as the program writes them: upper-cased by the dialect rewriting,
+  // lower-cased in the field descriptions.
+  EXPECT_EQ(cnx->colonnes("SOCIÉTÉ").size(), 3u);
+  EXPECT_EQ(cnx->colonnes("société")[1].nom, "Nom_é");
+  ASSERT_EQ(cnx->index("SOCIÉTÉ").size(), 2u);
+  EXPECT_EQ(valeurDe("SELECT [NOM_É] FROM [SOCIÉTÉ] WHERE [VILLE ÇA] = 'NÎMES'"), Valeur("Élodie"));
+  EXPECT_EQ(valeurDe("SELECT société.[ville ça] FROM société WHERE RÉF = 1"), Valeur("Nîmes"));
+  EXPECT_EQ(cnx->execute("INSERT INTO [SOCIÉTÉ] ([RÉF], [NOM_É]) VALUES (2, 'x')"), 1);
+  EXPECT_EQ(cnx->execute("UPDATE [SOCIÉTÉ] SET [NOM_É] = 'y' WHERE [RÉF] = 2"), 1);
+  EXPECT_EQ(cnx->execute("DELETE * FROM [société] WHERE [NOM_É] = 'Y'"), 1);
+  cnx->execute("DROP INDEX [IDX_VILLE_ÇA]");
+  EXPECT_EQ(cnx->index("Société").size(), 1u);
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM [SOCIÉTÉ]"), Valeur(1));
+
+  // Another program makes the table again under another spelling: the names
+  // are read again.
+  {
+    auto autre = base.connecte();
+    autre->execute("DROP TABLE [Société]");
+    autre->execute("CREATE TABLE [SOCIÉTÉ] ([nom_É] TEXT(20))");
+    autre->execute("INSERT INTO [SOCIÉTÉ] VALUES ('Élodie')");
+  }
+  EXPECT_EQ(valeurDe("SELECT [NOM_É] FROM [société]"), Valeur("Élodie"));
+  EXPECT_TRUE(cnx->erreurs().empty());
+
+  // A table of an attached base, as the virtual base reaches the volume's.
+  BaseDeTest volume;
+  volume.connecte()->execute("CREATE TABLE [élève] ([Prénom] TEXT(20))");
+  cnx->execute("ATTACH DATABASE '" + volume.fichier() + "' AS VOLUME");
+  EXPECT_EQ(cnx->execute("INSERT INTO [ÉLÈVE] ([PRÉNOM]) VALUES ('Zoé')"), 1);
+  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM [ÉLÈVE] WHERE [PRÉNOM] = 'zoé'"), Valeur(1));
+  EXPECT_EQ(cnx->colonnes("ÉLÈVE")[0].nom, "Prénom");
+
+  EXPECT_EQ(numeroLeve([&] { cnx->colonnes("SOCIETE"); }), 3078);
+}
+
 TEST_F(SqliteTest, TransactionsCommitOrRollBack) {
   executeTout({"CREATE TABLE T (A INTEGER)"});
   auto autre = base.connecte();

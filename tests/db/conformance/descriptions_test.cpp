@@ -293,6 +293,44 @@ TEST_P(DescriptionsConformance, NamesAreFoundWhateverTheirCase) {
   EXPECT_TRUE(db::rsExisteFld(*rs, "id"));
 }
 
+// A table made by another program with lower-case accented names: the base
+// opens, and the statements the program builds (names upper-cased by the
+// dialect rewriting, fields lower-cased by the descriptions) reach it.
+TEST_P(DescriptionsConformance, AccentedTablesAndFieldsAreReachedWhateverTheirCase) {
+  if (ecarts().sansSqlMaison) GTEST_SKIP() << ecarts().sansSqlMaison.raison;
+  auto db = ouvre();
+  const std::string table = t("Société");
+  db->Connection()->execute("CREATE TABLE `" + table +
+                            "` (`Réf` INTEGER NOT NULL, `Libellé ça` VARCHAR(40), `œuvre` "
+                            "VARCHAR(20), PRIMARY KEY (`Réf`))");
+  db->Connection()->execute("INSERT INTO `" + table +
+                            "` (`Réf`, `Libellé ça`, `œuvre`) VALUES (1, 'Élodie', 'ÿ'), "
+                            "(2, 'Zoé', NULL)");
+  db = rouvre(db);
+  const DbTbl* decrite = db->trouveTbl(text::lower(table));
+  ASSERT_NE(decrite, nullptr);
+  EXPECT_EQ(decrite->nom(), text::upper(table));
+  ASSERT_EQ(decrite->NbFld(), 3);
+  EXPECT_EQ(decrite->ListeFld(1)->nom(), "libellé ça");
+  EXPECT_EQ(decrite->GetNoFld("ŒUVRE"), 2);
+  EXPECT_EQ(decrite->idtS(";"), "réf");
+  for (const std::string& nom : {table, text::upper(table), text::lower(table)}) {
+    SCOPED_TRACE(nom);
+    EXPECT_EQ(lignes(*db, "SELECT [RÉF], [libellé ÇA] FROM [" + nom + "] WHERE [ŒUVRE] IS NULL"),
+              (std::vector<std::vector<std::string>>{{"2", "Zoé"}}));
+    EXPECT_EQ(valeur(*db, "SELECT COUNT(*) FROM [" + nom + "] WHERE [LIBELLÉ ÇA] = 'ÉLODIE'"), "1");
+  }
+  EXPECT_EQ(db->ExecuteSQL("UPDATE [" + text::upper(table) + "] SET [ŒUVRE] = 'Ça' WHERE [RÉF] = 2",
+                           15 | 0x400),
+            1);
+  EXPECT_EQ(valeur(*db, "SELECT [œuvre] FROM [" + table + "] WHERE [réf] = 2"), "Ça");
+
+  // Read from the dictionary the next time, the same.
+  db = rouvre(db);
+  ASSERT_NE(db->trouveTbl(table), nullptr);
+  EXPECT_EQ(db->trouveTbl(table)->idtS(";"), "réf");
+}
+
 REGEN_CONFORMANCE(DescriptionsConformance);
 
 }  // namespace

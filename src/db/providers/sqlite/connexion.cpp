@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "db/providers/sqlite/collation.h"
 #include "db/providers/sqlite/curseur.h"
 #include "db/providers/sqlite/erreur.h"
 #include "platform/texte.h"
@@ -34,6 +35,11 @@ std::string nomCite(std::string_view nom) {
 std::string colonneTexte(sqlite3_stmt* instruction, int i) {
   const auto* octets = reinterpret_cast<const char*>(sqlite3_column_text(instruction, i));
   return octets != nullptr ? std::string(octets) : std::string();
+}
+
+bool horsAscii(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool blancOuPointVirgule(char c) {
@@ -81,6 +87,7 @@ void ConnexionSqlite::ouvre(const ParamsConnexion& p) {
   nouveau->style.dateCourte = p.dateCourte;
   nouveau->style.sepDecimal = p.sepDecimal;
   verifie(db, enregistreFonctions(db, nouveau->style), *erreurs_);
+  verifie(db, enregistreComparaisons(db), *erreurs_);
   lien_ = std::move(nouveau);
   try {
     delaiCommande(p.delaiCommande);
@@ -133,12 +140,79 @@ Instruction ConnexionSqlite::prepareInterne(std::string_view sql,
 }
 
 Instruction ConnexionSqlite::prepareMaison(std::string_view sql) {
-  return prepareInterne(reecrit(sql), {});
+  bool aJour = false;
+  const CatalogueNoms noms = [&](std::string_view cle) {
+    if (!aJour) {
+      // This connection or another one may have changed the names since
+      // they were read.
+      std::string signature = signatureSchemas();
+      if (signature != signatureNoms_) chargeNoms(std::move(signature));
+      aJour = true;
+    }
+    const auto trouve = noms_.find(cle);
+    return trouve != noms_.end() ? trouve->second : std::vector<NomConnu>();
+  };
+  return prepareInterne(reecrit(sql, noms), {});
+}
+
+std::string ConnexionSqlite::signatureSchemas() {
+  std::string signature;
+  for (const std::string& schema : schemas(true)) {
+    Instruction version = prepareInterne("PRAGMA " + nomCite(schema) + ".schema_version", {});
+    verifie(lien_->db, sqlite3_step(version.get()), *erreurs_);
+    signature += schema + "=" + colonneTexte(version.get(), 0) + ";";
+  }
+  return signature;
+}
+
+std::vector<std::string> ConnexionSqlite::schemas(bool avecTemp) {
+  std::vector<std::string> resultat;
+  Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
+  while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+    std::string nom = colonneTexte(liste.get(), 0);
+    if (avecTemp || nom != "temp") resultat.push_back(std::move(nom));
+  }
+  return resultat;
+}
+
+void ConnexionSqlite::chargeNoms(std::string signature) {
+  noms_.clear();
+  signatureNoms_.clear();
+  for (const std::string& schema : schemas(true)) {
+    std::vector<std::string> tables;
+    {
+      Instruction objets = prepareInterne("SELECT name, type FROM " + nomCite(schema) +
+                                              ".sqlite_master WHERE type IN ('table', 'view', "
+                                              "'index')",
+                                          {});
+      while (verifie(lien_->db, sqlite3_step(objets.get()), *erreurs_) == SQLITE_ROW) {
+        std::string nom = colonneTexte(objets.get(), 0);
+        if (horsAscii(nom)) noms_[text::upper(nom)].push_back(NomConnu{nom, ""});
+        if (colonneTexte(objets.get(), 1) != "index") tables.push_back(std::move(nom));
+      }
+    }
+    for (const std::string& table : tables) {
+      sqlite3_stmt* brut = nullptr;
+      const std::string sql = "SELECT name FROM pragma_table_info(?1, ?2)";
+      // A view that no longer compiles has no fields to give; it does not
+      // keep the other names from being read.
+      if (sqlite3_prepare_v2(lien_->db, sql.c_str(), -1, &brut, nullptr) != SQLITE_OK) continue;
+      Instruction colonnes(brut);
+      sqlite3_bind_text(brut, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(brut, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(brut) == SQLITE_ROW) {
+        const std::string nom = colonneTexte(brut, 0);
+        if (horsAscii(nom)) noms_[text::upper(nom)].push_back(NomConnu{nom, text::upper(table)});
+      }
+    }
+  }
+  signatureNoms_ = std::move(signature);
 }
 
 namespace {
 
-// Values are bound as the house SQL writes them: a date as its ISO text.
+// Values are bound as the house SQL writes them: a date as its ISO text
+// "YYYY-MM-DD HH:MM:SS".
 class InstructionPrepareeSqlite final : public InstructionPreparee {
  public:
   InstructionPrepareeSqlite(std::shared_ptr<Lien> lien, Instruction instruction)
@@ -182,7 +256,9 @@ class InstructionPrepareeSqlite final : public InstructionPreparee {
       const std::string& octets = std::get<Binaire>(v.brut()).octets;
       rc = sqlite3_bind_blob64(st, i, octets.data(), octets.size(), SQLITE_TRANSIENT);
     } else {
-      const std::string texte = v.enTexte();
+      // A date always with its time, midnight included: the one stored form
+      // that the house SQL's dates (CVDATE, NOW...) compare with.
+      const std::string texte = v.estDate() ? texteIso(v.enDate()) : v.enTexte();
       rc = sqlite3_bind_text64(st, i, texte.data(), texte.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     verifie(lien_->db, rc, *lien_->erreurs);
@@ -207,15 +283,7 @@ void ConnexionSqlite::executeInterne(std::string_view sql) {
 }
 
 void ConnexionSqlite::appliqueModes() {
-  std::vector<std::string> schemas;
-  {
-    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
-    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
-      std::string nom = colonneTexte(liste.get(), 0);
-      if (nom != "temp") schemas.push_back(std::move(nom));
-    }
-  }
-  for (const std::string& schema : schemas) {
+  for (const std::string& schema : schemas(false)) {
     executeInterne("PRAGMA " + nomCite(schema) + ".journal_mode=" + journal_);
     executeInterne("PRAGMA " + nomCite(schema) + ".synchronous=" + synchrone_);
   }
@@ -260,20 +328,13 @@ void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
 }
 
 std::vector<InfoTable> ConnexionSqlite::tables() {
-  std::vector<std::string> schemas;
-  {
-    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
-    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
-      std::string nom = colonneTexte(liste.get(), 0);
-      if (nom != "temp") schemas.push_back(std::move(nom));
-    }
-  }
+  const std::vector<std::string> bases = schemas(false);
   // The tables of an attached base are reached by their plain names, as the
   // linked tables of an Access base, unless a table of the base hides them.
   std::vector<InfoTable> resultat;
-  for (std::size_t k = 0; k < schemas.size(); ++k) {
+  for (std::size_t k = 0; k < bases.size(); ++k) {
     Instruction instruction =
-        prepareInterne("SELECT name, type FROM " + nomCite(schemas[k]) +
+        prepareInterne("SELECT name, type FROM " + nomCite(bases[k]) +
                            ".sqlite_master WHERE type IN ('table', 'view')"
                            " AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name",
                        {});
@@ -292,22 +353,23 @@ std::vector<InfoTable> ConnexionSqlite::tables() {
 }
 
 std::string ConnexionSqlite::schemaDe(std::string_view table, std::string& nomExact) {
-  std::vector<std::string> schemas;
-  {
-    Instruction liste = prepareInterne("SELECT name FROM pragma_database_list ORDER BY seq", {});
-    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW)
-      schemas.push_back(colonneTexte(liste.get(), 0));
-  }
+  // SQLite's NOCASE folds ASCII only: the names are compared here, the exact
+  // spelling first when a base holds several spellings.
   std::string trouve;
-  for (std::size_t k = 0; k < schemas.size() && trouve.empty(); ++k) {
-    Instruction instruction =
-        prepareInterne("SELECT name FROM " + nomCite(schemas[k]) +
-                           ".sqlite_master WHERE type IN ('table', 'view') AND name = ?1 "
-                           "COLLATE NOCASE",
-                       {std::string(table)});
-    if (verifie(lien_->db, sqlite3_step(instruction.get()), *erreurs_) == SQLITE_ROW) {
-      nomExact = colonneTexte(instruction.get(), 0);
-      trouve = schemas[k];
+  const std::vector<std::string> bases = schemas(true);
+  for (std::size_t k = 0; k < bases.size() && trouve.empty(); ++k) {
+    Instruction instruction = prepareInterne(
+        "SELECT name FROM " + nomCite(bases[k]) + ".sqlite_master WHERE type IN ('table', 'view')",
+        {});
+    std::string nomTrouve;
+    while (verifie(lien_->db, sqlite3_step(instruction.get()), *erreurs_) == SQLITE_ROW) {
+      std::string nom = colonneTexte(instruction.get(), 0);
+      if (nom == table || (nomTrouve.empty() && text::equalsNoCase(nom, table)))
+        nomTrouve = std::move(nom);
+    }
+    if (!nomTrouve.empty()) {
+      nomExact = std::move(nomTrouve);
+      trouve = bases[k];
     }
   }
   if (trouve.empty())

@@ -1,9 +1,12 @@
 // A connection of the SQLite provider to a file base. It runs the house SQL
 // (house_sql.h), opens a base in WAL mode with synchronous NORMAL unless the
 // parameters ask otherwise, and refuses a text holding more than one
-// statement.
+// statement. Names are found without regard to case over the letters of
+// Windows-1252, as the Access engine finds them, though SQLite folds ASCII
+// only; texts compare the same way (collation.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +23,10 @@ class ConnexionSqlite final : public Connexion {
 
   std::string nomProvider() const override { return "SQLite"; }
   void ouvre(const ParamsConnexion& p) override;
-  void ferme() override { lien_.reset(); }
+  void ferme() override {
+    lien_.reset();
+    signatureNoms_.clear();
+  }
   bool estOuverte() const override { return lien_ != nullptr; }
 
   std::int64_t execute(std::string_view sql) override;
@@ -45,6 +51,15 @@ class ConnexionSqlite final : public Connexion {
   Lien& lien();
   // One statement of the house SQL, rewritten for SQLite.
   Instruction prepareMaison(std::string_view sql);
+  // The names of the connection's bases that hold a character beyond ASCII
+  // (tables, views, indexes, fields), by their upper-cased form, read at the
+  // schemas' `signature`.
+  void chargeNoms(std::string signature);
+  // The schema version of every base of the connection: it changes with any
+  // name, whoever changed it.
+  std::string signatureSchemas();
+  // "main", the attached bases, and "temp" when asked.
+  std::vector<std::string> schemas(bool avecTemp);
   // One statement written for SQLite itself, with its text parameters bound.
   Instruction prepareInterne(std::string_view sql, const std::vector<std::string>& parametres);
   void executeInterne(std::string_view sql);
@@ -56,6 +71,10 @@ class ConnexionSqlite final : public Connexion {
   // otherwise flush at every commit, SQLite's default).
   void appliqueModes();
 
+  // Read when a statement first needs them, and again once the schemas have
+  // changed; empty signature: not read.
+  std::map<std::string, std::vector<NomConnu>, std::less<>> noms_;
+  std::string signatureNoms_;
   std::shared_ptr<std::vector<ErreurProvider>> erreurs_;
   std::shared_ptr<Lien> lien_;
   std::string journal_;    // checked journal mode

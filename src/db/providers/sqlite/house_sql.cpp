@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/format_basic.h"
+#include "db/providers/sqlite/collation.h"
 #include "db/valeur.h"
 #include "main/run_error.h"
 #include "platform/texte.h"
@@ -236,6 +237,181 @@ void substitue(std::vector<Jeton>& t) {
   }
 }
 
+bool horsAscii(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The name a token stands for, without its quotes; empty when the token is
+// not a name (a function's name is not one).
+std::string nomDe(const std::vector<Jeton>& t, std::size_t i) {
+  const Jeton& j = t[i];
+  std::string nom;
+  if (j.sorte == Sorte::kMot && !suiviDe(t, i, "(")) {
+    nom = j.texte;
+  } else if (j.sorte == Sorte::kNom && !j.texte.empty()) {
+    const char ouvre = j.texte.front();
+    const char ferme = ouvre == '[' ? ']' : ouvre;
+    const std::size_t fin = j.texte.size() >= 2 && j.texte.back() == ferme ? 1 : 0;
+    nom = text::replaceAll(j.texte.substr(1, j.texte.size() - 1 - fin), std::string(2, ferme),
+                           std::string(1, ferme));
+  }
+  return nom;
+}
+
+std::string nomCite(std::string_view nom) {
+  return nom.find(']') == std::string_view::npos
+             ? "[" + std::string(nom) + "]"
+             : "\"" + text::replaceAll(nom, "\"", "\"\"") + "\"";
+}
+
+// Names holding a letter beyond ASCII take the base's spelling. When several
+// tables spell a field differently, the table that qualifies the name, then
+// the tables named in the statement, choose; a name still ambiguous is left
+// as written, for SQLite to refuse rather than to guess.
+void resoutNoms(std::vector<Jeton>& t, const CatalogueNoms& noms) {
+  if (!noms) return;
+  std::vector<std::string> nomsInstruction;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::string nom = nomDe(t, i);
+    if (!nom.empty()) nomsInstruction.push_back(text::upper(nom));
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::string nom = nomDe(t, i);
+    if (nom.empty() || !horsAscii(nom)) continue;
+    const std::vector<NomConnu> candidats = noms(text::upper(nom));
+    const bool exact = std::any_of(candidats.begin(), candidats.end(),
+                                   [&](const NomConnu& c) { return c.exact == nom; });
+    if (candidats.empty() || exact) continue;
+    std::string qualifiant;
+    const std::size_t point = precedent(t, i);
+    if (point != std::string::npos && estSymbole(t[point], ".")) {
+      const std::size_t q = precedent(t, point);
+      if (q != std::string::npos) qualifiant = text::upper(nomDe(t, q));
+    }
+    const auto retenus = [&](auto garde) {
+      std::vector<std::string> orthographes;
+      for (const NomConnu& c : candidats) {
+        if (garde(c) &&
+            std::find(orthographes.begin(), orthographes.end(), c.exact) == orthographes.end())
+          orthographes.push_back(c.exact);
+      }
+      return orthographes;
+    };
+    std::vector<std::string> choix;
+    if (!qualifiant.empty())
+      choix = retenus([&](const NomConnu& c) { return c.table == qualifiant; });
+    if (choix.empty()) {
+      choix = retenus([&](const NomConnu& c) {
+        return c.table.empty() || std::find(nomsInstruction.begin(), nomsInstruction.end(),
+                                            c.table) != nomsInstruction.end();
+      });
+    }
+    if (choix.empty()) choix = retenus([](const NomConnu&) { return true; });
+    if (choix.size() == 1) t[i] = Jeton{Sorte::kNom, nomCite(choix.front())};
+  }
+}
+
+// A literal whose comparison depends on the collation: it holds a letter (or
+// anything from "A" on), or it is a date, which may face a date stored alone.
+// Other literals (digits, signs) compare the same either way, and keep the
+// use of an index.
+bool litteralSensible(const Jeton& j) {
+  if (j.sorte != Sorte::kTexte || j.texte.size() < 2) return false;
+  const std::string_view contenu = std::string_view(j.texte).substr(1, j.texte.size() - 2);
+  const bool lettre = std::any_of(contenu.begin(), contenu.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= static_cast<unsigned char>('A');
+  });
+  const auto chiffres = [&](std::size_t debut, std::size_t n) {
+    return std::all_of(contenu.begin() + static_cast<std::ptrdiff_t>(debut),
+                       contenu.begin() + static_cast<std::ptrdiff_t>(debut + n), estChiffre);
+  };
+  const bool date = contenu.size() >= 10 && chiffres(0, 4) && contenu[4] == '-' && chiffres(5, 2) &&
+                    contenu[7] == '-' && chiffres(8, 2);
+  return lettre || date;
+}
+
+// A call of a function of the house SQL that answers a date.
+bool appelDate(const std::vector<Jeton>& t, std::size_t i) {
+  static constexpr std::array<std::string_view, 6> kFonctionsDate{
+      "CVDATE", "CDATE", "NOW", "DATE", "DATESERIAL", "DATEADD"};
+  return t[i].sorte == Sorte::kMot && suiviDe(t, i, "(") &&
+         std::find(kFonctionsDate.begin(), kFonctionsDate.end(), text::upper(t[i].texte)) !=
+             kFonctionsDate.end();
+}
+
+bool operandeDroitSensible(const std::vector<Jeton>& t, std::size_t operateur) {
+  std::size_t k = suivant(t, operateur);
+  while (k != std::string::npos && estSymbole(t[k], "(")) k = suivant(t, k);
+  return k != std::string::npos && (litteralSensible(t[k]) || appelDate(t, k));
+}
+
+bool operandeGaucheSensible(const std::vector<Jeton>& t, std::size_t fin) {
+  bool sensible = litteralSensible(t[fin]);
+  if (estSymbole(t[fin], ")")) {
+    std::size_t k = fin;
+    int profondeur = 1;
+    while (k > 0 && profondeur > 0) {
+      --k;
+      profondeur += estSymbole(t[k], ")") ? 1 : estSymbole(t[k], "(") ? -1 : 0;
+    }
+    const std::size_t appel = profondeur == 0 ? precedent(t, k) : std::string::npos;
+    sensible = appel != std::string::npos && appelDate(t, appel);
+  }
+  return sensible;
+}
+
+// The comparisons (=, <>, <, >, <=, >=, IN, BETWEEN) of a text or a date take
+// the collation, written after their left operand: SQLite gives the left
+// operand's collation precedence, and IN knows no other. The assignments of
+// SET and of PRAGMA are not comparisons.
+std::vector<Jeton> marqueComparaisons(const std::vector<Jeton>& t) {
+  const std::size_t premier = suivant(t, std::string::npos);
+  if (premier == std::string::npos || estMot(t[premier], "CREATE") || estMot(t[premier], "ALTER") ||
+      estMot(t[premier], "PRAGMA"))
+    return t;
+  static constexpr std::array<std::string_view, 8> kOperateurs{
+      "=", "==", "<>", "!=", "<", ">", "<=", ">="};
+  std::vector<bool> collationApres(t.size(), false);
+  std::vector<bool> dansSet{false};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (estSymbole(t[i], "(")) {
+      dansSet.push_back(false);
+    } else if (estSymbole(t[i], ")") && dansSet.size() > 1) {
+      dansSet.pop_back();
+    } else if (estMot(t[i], "SET")) {
+      dansSet.back() = true;
+    } else if (estMot(t[i], "WHERE") || estMot(t[i], "FROM")) {
+      dansSet.back() = false;
+    }
+    const bool symbole =
+        t[i].sorte == Sorte::kSymbole &&
+        std::find(kOperateurs.begin(), kOperateurs.end(), t[i].texte) != kOperateurs.end();
+    const bool mot = estMot(t[i], "IN") || estMot(t[i], "BETWEEN");
+    if (!(symbole || mot) || (dansSet.back() && (estSymbole(t[i], "=") || estSymbole(t[i], "=="))))
+      continue;
+    std::size_t gauche = precedent(t, i);
+    if (mot && gauche != std::string::npos && estMot(t[gauche], "NOT"))
+      gauche = precedent(t, gauche);
+    const bool operande = gauche != std::string::npos &&
+                          (t[gauche].sorte != Sorte::kSymbole || estSymbole(t[gauche], ")"));
+    if (operande && (operandeDroitSensible(t, i) || operandeGaucheSensible(t, gauche)))
+      collationApres[gauche] = true;
+  }
+  std::vector<Jeton> resultat;
+  resultat.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    resultat.push_back(t[i]);
+    if (collationApres[i]) {
+      resultat.push_back(Jeton{Sorte::kBlanc, " "});
+      resultat.push_back(Jeton{Sorte::kMot, "COLLATE"});
+      resultat.push_back(Jeton{Sorte::kBlanc, " "});
+      resultat.push_back(Jeton{Sorte::kMot, std::string(kCollationTexte)});
+    }
+  }
+  return resultat;
+}
+
 // An element of one level of parentheses: a token, or a group "(" ... ")".
 struct Element {
   std::size_t debut, fin;  // tokens [debut, fin)
@@ -246,13 +422,13 @@ struct Element {
 bool bornePourConcat(const Jeton& j) {
   static constexpr std::array<std::string_view, 10> kSymboles{",",  ";",  "=",  "<",  ">",
                                                               "<=", ">=", "<>", "!=", "=="};
-  static constexpr std::array<std::string_view, 44> kMots{
-      "SELECT",  "DISTINCT", "DISTINCTROW", "ALL",      "FROM",  "WHERE", "AND",   "OR",
-      "XOR",     "EQV",      "IMP",         "NOT",      "AS",    "ON",    "BY",    "HAVING",
-      "WHEN",    "THEN",     "ELSE",        "END",      "CASE",  "LIKE",  "IS",    "IN",
-      "BETWEEN", "SET",      "VALUES",      "INTO",     "UNION", "JOIN",  "INNER", "LEFT",
-      "RIGHT",   "OUTER",    "ORDER",       "GROUP",    "ASC",   "DESC",  "LIMIT", "ESCAPE",
-      "EXISTS",  "TOP",      "EXCEPT",      "INTERSECT"};
+  static constexpr std::array<std::string_view, 45> kMots{
+      "SELECT",  "DISTINCT", "DISTINCTROW", "ALL",       "FROM",   "WHERE", "AND",   "OR",
+      "XOR",     "EQV",      "IMP",         "NOT",       "AS",     "ON",    "BY",    "HAVING",
+      "WHEN",    "THEN",     "ELSE",        "END",       "CASE",   "LIKE",  "IS",    "IN",
+      "BETWEEN", "SET",      "VALUES",      "INTO",      "UNION",  "JOIN",  "INNER", "LEFT",
+      "RIGHT",   "OUTER",    "ORDER",       "GROUP",     "ASC",    "DESC",  "LIMIT", "ESCAPE",
+      "EXISTS",  "TOP",      "EXCEPT",      "INTERSECT", "COLLATE"};
   bool borne = false;
   if (j.sorte == Sorte::kSymbole) {
     borne = std::find(kSymboles.begin(), kSymboles.end(), j.texte) != kSymboles.end();
@@ -1127,9 +1303,11 @@ int enregistreFonctions(sqlite3* db, const StyleMaison& style) {
   return rc;
 }
 
-std::string reecrit(std::string_view sql) {
+std::string reecrit(std::string_view sql, const CatalogueNoms& noms) {
   std::vector<Jeton> jetons = decoupe(sql);
+  resoutNoms(jetons, noms);
   substitue(jetons);
+  jetons = marqueComparaisons(jetons);
   return Emetteur(jetons).niveau(0, jetons.size());
 }
 

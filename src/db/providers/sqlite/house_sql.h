@@ -6,8 +6,10 @@
 // "YYYY-MM-DD HH:MM:SS" (local time). Owned by the SQLite provider.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -25,8 +27,25 @@ struct StyleMaison {
 // long as the handle. Answers SQLite's result code.
 int enregistreFonctions(sqlite3* db, const StyleMaison& style);
 
+// A name of the base: a table (or view, or index) when `table` is empty,
+// otherwise a field of the table `table` (upper-cased).
+struct NomConnu {
+  std::string exact;
+  std::string table;
+};
+
+// The names of the base that equal `nom` without regard to case
+// (text::upper gives the key). The statement's names reach SQLite's
+// comparison of names, which folds ASCII only, through it.
+using CatalogueNoms = std::function<std::vector<NomConnu>(std::string_view cle)>;
+
 // The statement with the house forms that SQLite does not know rewritten, in
 // one pass that leaves string literals, bracketed names and comments alone.
-std::string reecrit(std::string_view sql);
+// A name holding a letter beyond ASCII takes the spelling the base gives it
+// (`noms`), so that [SOCIÉTÉ] reaches a table "Société". A comparison with a
+// text or a date (a literal, CVDATE, NOW...) takes the collation of
+// collation.h, except in a statement that stores its text in the schema
+// (CREATE, ALTER), which other programs must still read, and in a PRAGMA.
+std::string reecrit(std::string_view sql, const CatalogueNoms& noms = {});
 
 }  // namespace regen::db::sqlite

@@ -1,0 +1,30 @@
+// Text comparison on the file bases as the Access engine makes it: without
+// regard to case over the letters of Windows-1252 (é = É, œ = Œ, ÿ = Ÿ). The
+// collation serves the comparisons that the house SQL rewriting marks with
+// it (house_sql.h); LIKE is replaced on the handle by the same folding. A
+// date stored as "YYYY-MM-DD" by another tool compares as that day at
+// midnight, the form the provider writes. Owned by the SQLite provider.
+#pragma once
+
+#include <string_view>
+
+struct sqlite3;
+
+namespace regen::db::sqlite {
+
+// The name under which the collation is registered on every handle. It is
+// never written into a base's schema: other programs must keep reading the
+// files without it.
+inline constexpr std::string_view kCollationTexte = "ACCESS_TEXTE";
+
+// <0, 0, >0 as `a` sorts before, with or after `b` under the collation.
+int compareTexte(std::string_view a, std::string_view b);
+
+// LIKE: "%" any run of characters, "_" one character, `echappe` (one
+// character, or empty for none) makes the next pattern character plain.
+bool correspondMotif(std::string_view texte, std::string_view motif, std::string_view echappe);
+
+// Registers the collation and LIKE on the handle; answers SQLite's result code.
+int enregistreComparaisons(sqlite3* db);
+
+}  // namespace regen::db::sqlite
