@@ -47,7 +47,8 @@ class LectureTable {
   // Stands on the next row, the first one at the first call; false when
   // every row has been read.
   bool suivante();
-  // The current row, in a forward-only record set that holds it alone.
+  // The current row, in a read-only record set: a chunk held whole when the
+  // base is read by chunks, a forward-only reading otherwise.
   // REQUIRES: the last suivante() answered true.
   db::Recordset& ligne() { return *rs_; }
 
