@@ -248,8 +248,10 @@ int journalErreur(std::int32_t style, std::string_view avant, std::string_view a
     r = kDejaSignale;
   } else {
     const std::string t = texteErreur(errCourante, style, 7, avant, apres);
+    // The rule reaches one past the first line of a text of several lines.
     const std::size_t finLigne = t.find("\r\n");
-    const std::size_t n = text::length(std::string_view(t).substr(0, finLigne));
+    const std::size_t n = text::length(std::string_view(t).substr(0, finLigne)) +
+                          (finLigne == std::string::npos ? 0 : 1);
     if (journal) {
       journal->add("");
       journal->commenceP("");

@@ -1,11 +1,17 @@
 #include "main/regenerator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +22,13 @@
 #include "main/progression.h"
 #include "main/reglages.h"
 #include "main/run_error.h"
+#include "mvt/enregistrement_mvt.h"
 #include "mvt/generation.h"
+#include "mvt/mouvement.h"
 #include "mvt/utilisateur.h"
 #include "mvt/version.h"
 #include "mvt/volume.h"
+#include "platform/fichiers.h"
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
 
@@ -87,14 +96,14 @@ ParametresRun litParametres() {
   return p;
 }
 
-// The names of `tbls`, split at every ";" and kept as written; none for an
-// empty text.
+// The names of `tbls`, split at every ";" and trimmed: "CTC; PSP" names PSP,
+// which the movements must carry without the blank. None for an empty text.
 std::vector<std::string> tablesDe(const std::string& tbls) {
   std::vector<std::string> tables;
   std::size_t debut = 0;
   while (!tbls.empty() && debut <= tbls.size()) {
     const std::size_t fin = std::min(tbls.find(';', debut), tbls.size());
-    tables.push_back(tbls.substr(debut, fin - debut));
+    tables.push_back(text::trim(tbls.substr(debut, fin - debut)));
     debut = fin + 1;
   }
   return tables;
@@ -104,9 +113,10 @@ std::vector<std::string> tablesDe(const std::string& tbls) {
 struct Bilan {
   int tables = 0;
   std::int64_t lignes = 0;
+  std::string sansFichier;  // tables whose rows got no movement-file record
 };
 
-// Steps 8 to 13: the registry, the login, the volume and its module, then
+// The registry, the login, the volume and its module, then
 // the tables. A failure leaves its error in errCourante and is raised.
 void traiteVolume(const ParametresRun& run, Bilan& bilan) {
   vlmOptionControle(modul::kContact, kModuleRequis);
@@ -131,13 +141,23 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
   }
 
   vlmChoisitModule(run.modul);
+  const std::string& descriptif = etatMvt().descriptifAbsent;
+  if (!descriptif.empty()) {
+    std::cerr
+        << programName() << ": attention : " << descriptif
+        << " introuvable, aucune table n'y est déclarée mouvementable (dossier du programme : "
+        << (std::getenv("REGENERATOR_HOME") ? "REGENERATOR_HOME"
+                                            : "celui de l'exécutable, "
+                                              "REGENERATOR_HOME absent")
+        << ")\n";
+  }
 
   const std::vector<std::string> tables = tablesDe(run.tbls);
   if (!vlmBaseMvt()) {
     errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
     errPropage(action::kLeve);
   }
-  // Step 13: each table in order; an error or the abandon of one ends the run,
+  // Each table in order; an error or the abandon of one ends the run,
   // the tables before it keeping their movements. An interrupt between two
   // tables abandons before the next one.
   const ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
@@ -145,25 +165,77 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
   for (const std::string& table : tables) {
     if (interruptionRecue()) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
     if (!table.empty()) {
-      const ResultatTable r = genereAjoutsTable(table, generation);
+      const std::int64_t avant = etatMvt().nbInseres;
+      ResultatTable r;
+      try {
+        r = genereAjoutsTable(table, generation);
+      } catch (const RunError& e) {
+        if (e.numero() == errnum::kAbandon) {
+          // What was written stays: tell how far the table went.
+          const std::string texte = "Abandon pendant la table " + table + " : " +
+                                    std::to_string(etatMvt().nbInseres - avant) +
+                                    " mouvement(s) écrit(s) pour cette table";
+          journal->add(texte);
+          std::cerr << programName() << ": " << texte << "\n";
+        }
+        throw;
+      }
       ++bilan.tables;
       bilan.lignes += r.nbLignes;
+      if (!descriptif.empty() && r.nbLignes > 0 && !estTblMouvementable(nomMvt(table))) {
+        bilan.sansFichier += (bilan.sansFichier.empty() ? "" : ", ") + table;
+      }
     }
+  }
+  if (!bilan.sansFichier.empty()) {
+    std::cerr << programName()
+              << ": attention : aucun enregistrement dans le fichier des "
+                 "mouvements pour "
+              << bilan.sansFichier << " (" << descriptif << " introuvable)\n";
   }
 }
 
-// Joins the arguments into one command line as the product receives it: an
-// argument that holds a blank or a quote keeps its grouping by quoting its
-// value (after the first "=" when it has a name).
+// Every parameter the program reads; any other name is reported.
+constexpr std::string_view kParametresConnus[] = {
+    "volume", "tbls", "ini", "modul", "utl", "pwd", "sel", "idserveurmax", "sansmoi", "silencieu"};
+
+std::string listeParametresConnus() {
+  std::string liste;
+  for (const std::string_view nom : kParametresConnus) {
+    liste += (liste.empty() ? "" : ", ") + std::string(nom);
+  }
+  return liste;
+}
+
+// The names of the command line that the program does not know: a misspelt
+// optional name would otherwise choose another set of rows without a word.
+std::vector<std::string> parametresInconnus() {
+  std::vector<std::string> inconnus;
+  for (int i = 1; i <= paramsCmd.nb(); ++i) {
+    std::string nom = paramsCmd.id(i);
+    if (nom.empty()) {
+      int k = i;
+      nom = text::lower(paramsCmd.Str(k));
+    }
+    bool connu = false;
+    for (const std::string_view c : kParametresConnus) connu = connu || nom == c;
+    if (!connu) inconnus.push_back(nom);
+  }
+  return inconnus;
+}
+
+// Joins the arguments into one command line as the product receives it: a
+// value that holds a blank, a quote or an "=" is quoted (after the first "="
+// when it has a name), so that the decoded value is the one the shell gave.
 std::string ligneDeCommande(int argc, char** argv) {
   std::string ligne;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.empty()) continue;
-    if (arg.find_first_of(" \"") != std::string::npos) {
-      const auto egal = arg.find('=');
-      const std::string nom = egal == std::string::npos ? "" : arg.substr(0, egal + 1);
-      std::string valeur = egal == std::string::npos ? arg : arg.substr(egal + 1);
+    const auto egal = arg.find('=');
+    const std::string nom = egal == std::string::npos ? "" : arg.substr(0, egal + 1);
+    std::string valeur = egal == std::string::npos ? arg : arg.substr(egal + 1);
+    if (valeur.find_first_of(" \"=^") != std::string::npos) {
       valeur = text::replaceAll(valeur, "^", "^^");
       valeur = text::replaceAll(valeur, "\"", "^\"");
       arg = nom + "\"" + valeur + "\"";
@@ -187,23 +259,35 @@ void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration duree
   }
 }
 
-// The one line that tells the outcome on standard error.
-void annonceEchec() {
+// The one line that tells the outcome on standard error. The places the
+// error went through stay in the journal: they mean nothing to the user.
+void annonceEchec(const std::string& cheminJournal) {
+  ErrRec affichee = errCourante;
+  affichee.localisation.clear();
+  const std::size_t lieu = affichee.description.find("\r\n Localisation : ");
+  if (lieu != std::string::npos) affichee.description.resize(lieu);
   std::int32_t st = style::kCritique;
-  std::cerr << programName() << ": " << texteErreur(errCourante, st, 0, "", "")
-            << " (journal : " << (journal ? journal->chemin() : std::string(kJournal)) << ")\n";
+  std::cerr << programName() << ": "
+            << text::replaceAll(texteErreur(affichee, st, 0, "", ""), "\r\n", " ")
+            << " (journal : " << cheminJournal << ")\n";
 }
 
-}  // namespace
+// Why the journal cannot be appended to, or nothing when it can. Checked
+// before anything else: a run that leaves no trace must not report success.
+std::optional<std::string> journalInutilisable(const std::string& chemin) {
+  std::optional<std::string> cause;
+  const int fd = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    cause = std::strerror(errno);
+  } else {
+    ::close(fd);
+  }
+  return cause;
+}
 
-int Main(std::string_view ligneCommande) {
-  paramsCmd.decode(text::trim(ligneCommande));
-  initChemins();
-  initAppli();
-  initIniProduit();
-
-  journal = std::make_unique<cFicSeqW>();
-  journal->Init(dossier::kAppli, kJournal, false);
+// The run once the journal is known to be usable. Journal write errors are
+// raised out of it.
+int run(bool iniPresent, std::optional<std::string> motDePasse) {
   journal->add("");
   journal->commenceP("Regenerator " + fmtDateHeure("Le %1 à %2") + " Version " + versionLibelle());
 
@@ -220,54 +304,198 @@ int Main(std::string_view ligneCommande) {
   }
 
   if (sortie == kSortieOk) {
+    for (const std::string& nom : parametresInconnus()) {
+      const std::string texte = "Paramètre inconnu ignoré : " + nom;
+      journal->add(texte);
+      std::cerr << programName() << ": " << texte
+                << " (paramètres connus : " << listeParametresConnus() << ")\n";
+    }
     const auto debut = std::chrono::steady_clock::now();
     Bilan bilan;
     try {
-      const ParametresRun run = litParametres();
-      traiteVolume(run, bilan);
+      // Without the product settings file in the current folder, the settings
+      // would be written into a new one there: nothing is touched.
+      if (!iniPresent) {
+        raiseError(errnum::kParametrage,
+                   "Aucun fichier ovan.ini dans le dossier courant " + files::currentFolder(),
+                   programName());
+      }
+      ParametresRun parametres = litParametres();
+      if (motDePasse) parametres.pwd = std::move(*motDePasse);
+      traiteVolume(parametres, bilan);
       journal->add("TERMINE OK");
       annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
     } catch (const RunError& e) {
       errCapte(e);
-      sortie = kSortieEchec;
+      sortie = errCourante.numero == errnum::kAbandon ? kSortieAbandon : kSortieEchec;
     } catch (const std::exception& e) {
       errCapte(RunError(errnum::kMessage, programName(), e.what()));
       sortie = kSortieEchec;
     }
-    if (sortie == kSortieEchec) {
+    if (sortie != kSortieOk) {
+      annonceEchec(journal->chemin());
       journalErreur(style::kCritique);
       journal->add("ECHOUE");
-      annonceEchec();
     }
+  }
+  return sortie;
+}
+
+// Reads the password that "pwd=-" announces: the first line of standard input.
+std::optional<std::string> litMotDePasse() {
+  std::optional<std::string> mot;
+  std::string ligne;
+  if (std::getline(std::cin, ligne)) {
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    mot = std::move(ligne);
+  }
+  return mot;
+}
+
+// The usage text of --help: the product's lines, then what a user of this
+// system needs to run it.
+std::string texteAide() {
+  const std::string p = programName();
+  return "Usage : " + p +
+         " volume=V tbls=T1;T2 ini=fichier,Section modul=1 utl=U [pwd=P] sel=S"
+         " [idserveurmax=N] [sansmoi] [silencieu[=N]]\n\n" +
+         text::replaceAll(texteUsage(), "\r\n", "\n") +
+         "\n\n"
+         "Paramètres (noms sans égard à la casse ; une valeur avec des blancs se met entre "
+         "guillemets) :\n"
+         "  volume=NOM           le volume à ouvrir (obligatoire)\n"
+         "  tbls=T1;T2           les tables à re-mouvementer, dans cet ordre (obligatoire)\n"
+         "  ini=FICHIER,SECTION  fichier et section de réglages (obligatoire) ; les réglages\n"
+         "                       du run sont ceux de \"ovan.ini\" du dossier courant\n"
+         "  modul=N              module : 1 OVAN-Contact, 2 OVAN-Agent, 4 OVAN-Catalogue "
+         "(obligatoire)\n"
+         "  utl=CODE             code utilisateur (obligatoire)\n"
+         "  pwd=MOT              mot de passe ; pwd=- le lit sur l'entrée standard ; absent :\n"
+         "                       la variable REGENERATOR_PWD, sinon un mot de passe vide\n"
+         "  sel=NOM              la sélection enregistrée qui choisit les lignes "
+         "(obligatoire)\n"
+         "  idserveurmax=N       borne (exclue) des identifiants lus des autres serveurs\n"
+         "  sansmoi              la plage d'identifiants du volume n'est pas reprise\n"
+         "  silencieu[=N]        mode silencieux (seul : 7) ; le bit 4 ne pose aucune "
+         "question\n"
+         "\n"
+         "Environnement :\n"
+         "  REGENERATOR_HOME     dossier du programme (journal, OvTblMvt.Des) ; par défaut\n"
+         "                       le dossier de l'exécutable\n"
+         "  REGENERATOR_PWD      mot de passe quand pwd est absent\n"
+         "\n"
+         "Journal : Regenerator.jrn du dossier du programme, complété à chaque run (texte\n"
+         "Windows-1252 : iconv -f WINDOWS-1252 Regenerator.jrn).\n"
+         "\n"
+         "Statut de sortie :\n"
+         "  0    TERMINE OK : toutes les lignes choisies ont leurs mouvements\n"
+         "  1    échec : le journal finit par ECHOUE (ou journal, ovan.ini inutilisables)\n"
+         "  2    paramètre obligatoire absent\n"
+         "  130  abandon (Ctrl-C ou SIGTERM) : les mouvements déjà écrits restent\n"
+         "\n"
+         "Exemple :\n"
+         "  " +
+         p +
+         " volume=VOLUME1 'tbls=CTC;ART' ini=ovan.ini,OVAN-CONTACT modul=1 utl=ADMIN \\\n"
+         "      sel=PARIS idserveurmax=2000000\n";
+}
+
+}  // namespace
+
+int Main(std::string_view ligneCommande, std::optional<std::string> motDePasse) {
+  paramsCmd.decode(text::trim(ligneCommande));
+  initChemins();
+  const std::string cheminJournal = files::join(getChemin(dossier::kAppli), kJournal);
+  if (const auto cause = journalInutilisable(cheminJournal)) {
+    std::cerr << programName() << ": journal " << cheminJournal << " inutilisable : " << *cause
+              << "\n";
+    return kSortieEchec;
+  }
+
+  int sortie = kSortieEchec;
+  try {
+    const bool iniPresent = ficExiste(iniProduitInitial());
+    if (iniPresent) {
+      initAppli();
+    } else {
+      // Reading the settings of `ini` would write their defaults there.
+      initSilence("silencieu");
+      versionInit();
+    }
+    initIniProduit();
+    journal = std::make_unique<cFicSeqW>();
+    journal->Init(dossier::kAppli, kJournal, false);
+    sortie = run(iniPresent, std::move(motDePasse));
+  } catch (const RunError& e) {
+    // Only the journal fails here: the run's own errors are caught within.
+    std::cerr << programName() << ": " << e.description() << "\n";
+    sortie = kSortieEchec;
+  } catch (const std::exception& e) {
+    std::cerr << programName() << ": " << e.what() << "\n";
+    sortie = kSortieEchec;
   }
 
   if (etatVolume().registre) {
     vlmFerme();
     vlmFermeRegistre();
   }
-  journal->termineP("");
-  journal->closeF();
-  journal.reset();
+  if (journal) {
+    try {
+      journal->termineP("");
+      journal->closeF();
+    } catch (const RunError& e) {
+      std::cerr << programName() << ": " << e.description() << "\n";
+      sortie = kSortieEchec;
+    }
+    journal.reset();
+  }
   return sortie;
 }
 
 int mainProgramme(int argc, char** argv) {
-  if (argc == 2) {
-    const std::string_view arg = argv[1];
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << "Usage : " << programName()
-                << " volume=V tbls=T1;T2 ini=fichier,Section modul=1 utl=U pwd=P sel=S"
-                   " [idserveurmax=N] [sansmoi] [silencieu[=N]]\n\n"
-                << text::replaceAll(texteUsage(), "\r\n", "\n") << "\n";
+      std::cout << texteAide();
       return kSortieOk;
     }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
     if (arg == "--version") {
       versionInit();
       std::cout << programName() << " " << versionLibelle() << "\n";
       return kSortieOk;
     }
+    if (arg.starts_with("-") && arg != "-") {
+      std::cerr << programName() << ": option inconnue : " << arg << " (voir --help)\n";
+      return kSortieUsage;
+    }
   }
-  return Main(ligneDeCommande(argc, argv));
+
+  std::optional<std::string> motDePasse;
+  bool pwdDonne = false;
+  const std::string ligne = ligneDeCommande(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() >= 4 && text::equalsNoCase(arg.substr(0, 4), "pwd=")) {
+      pwdDonne = true;
+      if (arg.substr(4) == "-") {
+        motDePasse = litMotDePasse();
+        if (!motDePasse) {
+          std::cerr << programName()
+                    << ": pwd=- : aucun mot de passe sur l'entrée standard (voir --help)\n";
+          return kSortieUsage;
+        }
+      } else {
+        // Out of sight of ps for the rest of the run.
+        std::fill(argv[i] + 4, argv[i] + std::strlen(argv[i]), 'x');
+      }
+    }
+  }
+  const char* env = std::getenv("REGENERATOR_PWD");
+  if (!pwdDonne && env != nullptr) motDePasse = env;
+  return Main(ligne, std::move(motDePasse));
 }
 
 }  // namespace regen

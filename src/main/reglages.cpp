@@ -84,11 +84,6 @@ std::string infoLocale(int masque, const char* variable, nl_item item) {
   return resultat;
 }
 
-// The product settings file of the start-up folder, under whatever case it has.
-std::string iniProduitInitial() {
-  return files::findNoCase(resoudChemin(dossier::kInitial, kIniProduit));
-}
-
 // strftime date conversions and their Windows pattern.
 constexpr std::pair<char, const char*> kConversions[] = {
     {'d', "dd"},         {'e', "d"},        {'m', "MM"},   {'Y', "yyyy"}, {'y', "yy"},
@@ -100,6 +95,10 @@ constexpr std::pair<char, const char*> kConversions[] = {
 }
 
 }  // namespace
+
+std::string iniProduitInitial() {
+  return files::findNoCase(resoudChemin(dossier::kInitial, kIniProduit));
+}
 
 Reglages& reglages() {
   static Reglages r;

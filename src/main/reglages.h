@@ -44,6 +44,9 @@ struct Reglages {
 Reglages& reglages();
 
 void initChemins();
+// The product settings file "ovan.ini" of the start-up folder, under whatever
+// case it has (the name itself when there is none); needs initChemins.
+std::string iniProduitInitial();
 void initAppli();
 void initIniProduit();
 void initSilence(std::string_view nom);

@@ -151,6 +151,7 @@ void mvtChargeTblsMvt(std::string_view ficTblsMvt) {
     // A batch run shows no box: the journal keeps the warning.
     if (journal) journal->add(texte);
     msgBox(texte, style::kExclamation, "Mouvements impossibles");
+    e.descriptifAbsent = cheminDescriptif;
   }
 }
 
@@ -266,6 +267,7 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
       errPropage(action::kLeve);
     }
   }
+  ++e.nbInseres;
 }
 
 std::string cheminFichierMvt() {

@@ -35,6 +35,11 @@ struct EtatMvt {
   std::vector<std::string> modules;  // movement module names, in file order
   std::vector<std::string> tblsMvt;  // movementable tables, trimmed, upper-case
   bool tblMvtsPresente = false;      // MVTS_OVAN exists in the base
+  // The description file searched for and not found while movements are
+  // enabled: its tables get no movement-file records.
+  std::string descriptifAbsent;
+  // MVTS_OVAN rows written (or found already there) since mvtInit.
+  std::int64_t nbInseres = 0;
   char finEnreg = '\xFF';
   std::string sqlInsertion;  // the INSERT of a movement for the base, made at the first one
 };

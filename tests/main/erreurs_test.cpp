@@ -237,8 +237,8 @@ TEST_F(ErreursTest, JournalErreurPlusieursLignesSousUnParagraphe) {
   journal->commenceP("");
   errCourante = ErrRec{3022, "DAO", "Doublon", "vlmOuvre::mvtInsere"};
   EXPECT_EQ(journalErreur(style::kOkAnnule | style::kExclamation), reponse::kAnnule);
-  // The rule is as long as the first line of the text.
-  const std::string attendu = "\r\n      " + tildes(28) +
+  // The rule reaches one past the first line of the text (28 characters).
+  const std::string attendu = "\r\n      " + tildes(29) +
                               "\r\n"
                               "      erreur (BCEh / 3022) Doublon\r\n"
                               "      vlmOuvre::mvtInsere\r\n"

@@ -41,7 +41,7 @@ TableInstallation tableArt(std::vector<std::string> lignes) {
 }
 
 // The value of an item as a text, decoded from its bytes by the item's type.
-std::string valeurItem(const testing::ItemLu& item) {
+std::string texteItem(const testing::ItemLu& item) {
   const auto entier = [&item](std::size_t n) {
     std::uint64_t v = 0;
     for (std::size_t i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
@@ -93,7 +93,7 @@ std::vector<std::string> fichierMvt(const Installation& inst) {
   for (const testing::EnregistrementLu& e : decodeur.tout()) {
     std::string l = e.nom + "|" + text::formatNumber(e.identifiant);
     for (const testing::ItemLu& item : e.items) {
-      l += "|" + std::to_string(item.position) + "=" + valeurItem(item);
+      l += "|" + std::to_string(item.position) + "=" + texteItem(item);
     }
     lignes.push_back(l);
   }
@@ -195,6 +195,20 @@ TEST(GenerationRun, PlainTableWritesOnlyMovementRows) {
   EXPECT_NE(art, std::string::npos) << j;
   EXPECT_NE(ctc, std::string::npos) << j;
   EXPECT_LT(art, ctc);
+}
+
+TEST(GenerationRun, BlanksAroundTableNamesAreNotPartOfTheName) {
+  OptionsInstallation o;
+  o.tables = {testing::tablePsp(), tableCtc({"1, 'A', 1, 1, 1"}), tableArt({"10, 'Vis'"})};
+  const Installation inst(o);
+  ecritSelection(inst, "S", {});
+  const auto r = lance(inst, "ART;  ctc ");
+  ASSERT_EQ(r.status, 0) << r.err << text::fromCp1252(inst.journal());
+  EXPECT_EQ(mouvements(inst), (std::vector<std::string>{"ART     |10|T", "CTC     |1|T"}));
+  EXPECT_EQ(fichierMvt(inst), (std::vector<std::string>{"CTC     |1|1=A|2=1|3=1|4=1"}));
+  EXPECT_NE(text::fromCp1252(inst.journal()).find("Génére 1 lignes pour la table ctc pour"),
+            std::string::npos)
+      << text::fromCp1252(inst.journal());
 }
 
 // Identifiers around the own range 1000..1999 of "Idt.Prm".

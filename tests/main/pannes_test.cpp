@@ -305,8 +305,10 @@ TEST_P(Pannes, InterruptDuringTheSecondOfThreeTables) {
     ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, 3 + kEnregistrementsAvantPanne); }))
         << run.erreurs() << journal(inst);
     run.signale(SIGINT);
-    EXPECT_EQ(run.attend(), 1) << run.erreurs();
+    EXPECT_EQ(run.attend(), 130) << run.erreurs();
     EXPECT_NE(run.erreurs().find("Abandon par l'utilisateur"), std::string::npos) << run.erreurs();
+    EXPECT_NE(run.erreurs().find("Abandon pendant la table DEUX : "), std::string::npos)
+        << run.erreurs();
   }
   const std::string j = journal(inst);
   const auto une = j.find("   Génére 3 lignes pour la table UNE pour la requete S\r\n");
@@ -316,7 +318,7 @@ TEST_P(Pannes, InterruptDuringTheSecondOfThreeTables) {
   EXPECT_LT(une, bloc);
   EXPECT_NE(j.find("      Réponse par défaut [OK]\r\n", bloc), std::string::npos) << j;
   EXPECT_TRUE(j.ends_with("\r\n   ECHOUE\r\n")) << j;
-  EXPECT_EQ(j.find("table DEUX"), std::string::npos) << j;
+  EXPECT_EQ(j.find("lignes pour la table DEUX"), std::string::npos) << j;
   EXPECT_EQ(j.find("table TROIS"), std::string::npos) << j;
 
   EXPECT_EQ(nbMouvements(inst, "UNE"), 3);

@@ -3,6 +3,8 @@
 // which is also the start-up folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -98,6 +100,7 @@ TEST_F(Programme, BadNumberEndsInErrorBlockAndEchoue) {
   };
   for (const auto& c : cas) {
     DossierTemp d;
+    testing::ecritFichier(d / "ovan.ini", "");
     const auto r = lanceProgramme(REGENERATOR_EXE, c.args,
                                   {{"REGENERATOR_HOME", d.chemin()}, {"LC_ALL", "C"}}, d.chemin());
     EXPECT_EQ(r.status, 1);
@@ -122,6 +125,72 @@ TEST_F(Programme, HelpAndVersionLeaveTheJournalAlone) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_search(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[a-z]")));
   EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(Programme, HelpWinsWhereverItStands) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"volume=V", "--help"}, {"-h", "sel=s", "idserveurmx=3"}}) {
+    const auto aide = lance(args);
+    EXPECT_EQ(aide.status, 0) << args[0];
+    for (const char* attendu :
+         {"utl=", "pwd=", "silencieu", "sansmoi", "idserveurmax=", "REGENERATOR_HOME",
+          "REGENERATOR_PWD", "Regenerator.jrn", "Statut de sortie", "130", "'tbls=CTC;ART'"}) {
+      EXPECT_NE(aide.out.find(attendu), std::string::npos) << attendu << "\n" << aide.out;
+    }
+  }
+  EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(Programme, AnOptionItDoesNotKnowIsAUsageError) {
+  const auto r = lance({"volume=V", "--verbeux"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--verbeux"), std::string::npos) << r.err;
+  EXPECT_TRUE(journal().empty());
+}
+
+// A full command line whose run stops before any base is opened.
+const std::vector<std::string> kComplet = {"volume=V", "tbls=A", "ini=reglages.ini,S",
+                                           "modul=1",  "utl=u",  "sel=s"};
+
+TEST(ProgrammeSansJournal, AJournalThatCannotBeAppendedStopsTheRunBeforeAnything) {
+  const struct {
+    const char* quoi;
+    std::string dossierProgramme;  // relative to the test folder
+    std::string jrnEstUn;          // "" nothing, "dossier" or "/dev/full"
+    bool avantTout;                // found before the settings are read
+  } cas[] = {
+      {"missing program folder", "absent", "", true},
+      {"a folder in the journal's place", "prog", "dossier", true},
+      {"a full disk", "prog", "/dev/full", false},
+  };
+  for (const auto& c : cas) {
+    DossierTemp d;
+    testing::ecritFichier(d / "ovan.ini", "");
+    const std::string prog = d / c.dossierProgramme;
+    if (c.dossierProgramme != "absent") std::filesystem::create_directory(prog);
+    if (c.jrnEstUn == "dossier") std::filesystem::create_directory(prog + "/Regenerator.jrn");
+    if (c.jrnEstUn == "/dev/full") {
+      std::filesystem::create_symlink("/dev/full", prog + "/Regenerator.jrn");
+    }
+    const auto r = lanceProgramme(REGENERATOR_EXE, kComplet,
+                                  {{"REGENERATOR_HOME", prog}, {"LC_ALL", "C"}}, d.chemin());
+    EXPECT_EQ(r.status, 1) << c.quoi << "\n" << r.err;
+    EXPECT_NE(r.err.find(prog + "/Regenerator.jrn"), std::string::npos) << c.quoi << "\n" << r.err;
+    // Nothing of the run happened: its settings file was not even read.
+    if (c.avantTout) {
+      EXPECT_FALSE(std::filesystem::exists(d / "reglages.ini")) << c.quoi;
+    }
+  }
+}
+
+TEST_F(Programme, WithoutOvanIniInTheCurrentFolderNothingIsCreated) {
+  const auto r = lance(kComplet);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ovan.ini"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dossier_ / "ovan.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dossier_ / "reglages.ini"));
+  EXPECT_TRUE(journal().ends_with("\r\n   ECHOUE\r\n")) << journal();
 }
 
 }  // namespace

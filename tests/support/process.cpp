@@ -17,10 +17,13 @@ namespace regen::testing {
 
 ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::string& dossier) {
+                                 const std::string& dossier,
+                                 const std::optional<std::string>& entree) {
   const std::string outPath =
       std::filesystem::temp_directory_path() / ("regen-out-" + std::to_string(getpid()));
   const std::string errPath = outPath + ".err";
+  const std::string inPath = outPath + ".in";
+  if (entree) ecritFichier(inPath, *entree);
   std::vector<std::string> argv = {programme};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -36,7 +39,7 @@ ResultatProcessus lanceProgramme(const std::string& programme, const std::vector
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, entree ? inPath.c_str() : "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
@@ -52,6 +55,7 @@ ResultatProcessus lanceProgramme(const std::string& programme, const std::vector
   r.err = litFichier(errPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
+  if (entree) std::filesystem::remove(inPath);
   return r;
 }
 

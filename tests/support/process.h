@@ -16,9 +16,11 @@ struct ResultatProcessus {
   std::string err;
 };
 
+// Standard input is empty unless `entree` gives its content.
 ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::string& dossier);
+                                 const std::string& dossier,
+                                 const std::optional<std::string>& entree = std::nullopt);
 
 // A fresh empty folder under $TMPDIR (or /tmp), removed by the destructor.
 class DossierTemp {
