@@ -1,10 +1,13 @@
 #include "db/valeur.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "main/run_error.h"
 #include "platform/texte.h"
@@ -14,6 +17,7 @@ namespace regen::db {
 namespace {
 
 constexpr std::int64_t kSecondesParJour = 86400;
+constexpr std::int64_t kEchelleMonnaie = 10000;
 // 0100-01-01 and 9999-12-31, the range of the product's dates.
 constexpr std::int64_t kPremierJour = -657434;
 constexpr std::int64_t kDernierJour = 2958465;
@@ -75,7 +79,138 @@ bool entierExact(std::string_view texte, std::int64_t& resultat) {
   return entier && lu.ec == std::errc();
 }
 
+// The shortest decimal form that reads back as the same double, so that 0.1
+// is taken as 0.1 and not as its binary neighbour; in fixed notation, where
+// an amount is read from it.
+std::string texteDecimal(double d, bool fixe) {
+  std::array<char, 400> texte{};
+  char* const debut = texte.data();
+  char* const fin = debut + texte.size();
+  const auto ecrit =
+      fixe ? std::to_chars(debut, fin, d, std::chars_format::fixed) : std::to_chars(debut, fin, d);
+  if (ecrit.ec != std::errc()) depassement();
+  return std::string(debut, ecrit.ptr);
+}
+
+std::string texteMonnaie(Monnaie m) {
+  const bool negatif = m.dixMilliemes < 0;
+  const auto grandeur = negatif ? 0 - static_cast<std::uint64_t>(m.dixMilliemes)
+                                : static_cast<std::uint64_t>(m.dixMilliemes);
+  std::string resultat = (negatif ? "-" : "") + std::to_string(grandeur / kEchelleMonnaie);
+  std::string decimales = std::to_string(grandeur % kEchelleMonnaie + kEchelleMonnaie).substr(1);
+  while (!decimales.empty() && decimales.back() == '0') decimales.pop_back();
+  if (!decimales.empty()) resultat += "." + decimales;
+  return resultat;
+}
+
+// Rounded half to even, in integers.
+std::int64_t entierDeMonnaie(Monnaie m) {
+  std::int64_t q = m.dixMilliemes / kEchelleMonnaie;
+  const std::int64_t r = m.dixMilliemes % kEchelleMonnaie;
+  const std::int64_t moitie = kEchelleMonnaie / 2;
+  if (r > moitie || (r == moitie && q % 2 != 0)) ++q;
+  if (r < -moitie || (r == -moitie && q % 2 != 0)) --q;
+  return q;
+}
+
+bool estChiffre(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as its significant digits (no zero at either end; none
+// for 0) times a power of ten.
+struct Decimal {
+  bool negatif = false;
+  std::string chiffres;
+  std::int64_t exposant = 0;
+  friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
+std::optional<Decimal> decimalDe(std::string_view texte) {
+  const std::string t = text::trim(texte);
+  Decimal d;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) d.negatif = t[i++] == '-';
+  bool vu = false;
+  while (i < t.size() && estChiffre(t[i])) {
+    d.chiffres += t[i++];
+    vu = true;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && estChiffre(t[i])) {
+      d.chiffres += t[i++];
+      --d.exposant;
+      vu = true;
+    }
+  }
+  if (!vu) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool negatif = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negatif = t[i++] == '-';
+    const std::size_t debut = i;
+    // Beyond this a number is 0 or out of every range whatever its digits.
+    constexpr std::int64_t kExposantMax = 100000;
+    std::int64_t exposant = 0;
+    while (i < t.size() && estChiffre(t[i])) {
+      exposant = std::min(exposant * 10 + (t[i++] - '0'), kExposantMax);
+    }
+    if (i == debut) return std::nullopt;
+    d.exposant += negatif ? -exposant : exposant;
+  }
+  if (i != t.size()) return std::nullopt;
+  const std::size_t premier = d.chiffres.find_first_not_of('0');
+  if (premier == std::string::npos) return Decimal{};
+  const std::size_t dernier = d.chiffres.find_last_not_of('0');
+  d.exposant += static_cast<std::int64_t>(d.chiffres.size() - 1 - dernier);
+  d.chiffres = d.chiffres.substr(premier, dernier + 1 - premier);
+  return d;
+}
+
 }  // namespace
+
+std::optional<Monnaie> monnaieDe(std::string_view texte) {
+  const std::optional<Decimal> d = decimalDe(texte);
+  if (!d) return std::nullopt;
+  // The digits of the amount in ten-thousandths, then the first one dropped.
+  const std::int64_t gardes = static_cast<std::int64_t>(d->chiffres.size()) + d->exposant + 4;
+  const std::uint64_t limite = d->negatif ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t n = 0;
+  for (std::int64_t k = 0; k < gardes; ++k) {
+    const auto rang = static_cast<std::size_t>(k);
+    const auto c =
+        static_cast<std::uint64_t>(rang < d->chiffres.size() ? d->chiffres[rang] - '0' : 0);
+    if (n > (limite - c) / 10) depassement();
+    n = n * 10 + c;
+  }
+  const auto premierOte = static_cast<std::size_t>(std::max<std::int64_t>(gardes, 0));
+  if (gardes >= 0 && premierOte < d->chiffres.size()) {
+    const char premier = d->chiffres[premierOte];
+    const bool apres = premierOte + 1 < d->chiffres.size();  // the last digit is not 0
+    if (premier > '5' || (premier == '5' && (apres || n % 2 == 1))) {
+      if (n >= limite) depassement();
+      ++n;
+    }
+  }
+  Monnaie m;
+  if (!d->negatif) {
+    m.dixMilliemes = static_cast<std::int64_t>(n);
+  } else if (n == limite) {
+    m.dixMilliemes = std::numeric_limits<std::int64_t>::min();
+  } else {
+    m.dixMilliemes = -static_cast<std::int64_t>(n);
+  }
+  return m;
+}
+
+std::optional<double> doubleExactDe(std::string_view texte) {
+  const std::optional<Decimal> d = decimalDe(texte);
+  const std::optional<double> n = text::parseNumber(texte);
+  if (!d || !n || !std::isfinite(*n)) return std::nullopt;
+  std::optional<Decimal> relu = decimalDe(texteDecimal(*n, false));
+  // -0 reads as 0.
+  if (relu && relu->chiffres.empty()) relu->negatif = false;
+  return relu == d ? n : std::nullopt;
+}
 
 Date dateDe(int annee, int mois, int jour, int heure, int minute, int seconde) {
   const std::int64_t total =
@@ -159,6 +294,9 @@ double Valeur::enDouble() const {
     resultat = std::get<double>(v_);
   } else if (estDate()) {
     resultat = std::get<Date>(v_).jours;
+  } else if (estMonnaie()) {
+    resultat = static_cast<double>(std::get<Monnaie>(v_).dixMilliemes) /
+               static_cast<double>(kEchelleMonnaie);
   } else if (estTexte()) {
     const auto n = text::parseNumber(std::get<std::string>(v_));
     if (!n) typeIncompatible();
@@ -173,6 +311,8 @@ std::int64_t Valeur::enEntier() const {
   std::int64_t resultat = 0;
   if (estEntier()) {
     resultat = std::get<std::int64_t>(v_);
+  } else if (estMonnaie()) {
+    resultat = entierDeMonnaie(std::get<Monnaie>(v_));
   } else if (!(estTexte() && entierExact(std::get<std::string>(v_), resultat)) && !estNull()) {
     // Rounded half to even, as the product's programs round.
     const double arrondi = std::nearbyint(enDouble());
@@ -191,6 +331,8 @@ std::string Valeur::enTexte() const {
     resultat = std::to_string(std::get<std::int64_t>(v_));
   } else if (estReel()) {
     resultat = text::formatNumber(std::get<double>(v_));
+  } else if (estMonnaie()) {
+    resultat = texteMonnaie(std::get<Monnaie>(v_));
   } else if (estTexte()) {
     resultat = std::get<std::string>(v_);
   } else if (estDate()) {
@@ -213,6 +355,31 @@ Date Valeur::enDate() const {
     const auto d = dateIso(std::get<std::string>(v_));
     if (!d) typeIncompatible();
     resultat = *d;
+  } else if (estBinaire()) {
+    typeIncompatible();
+  }
+  return resultat;
+}
+
+Monnaie Valeur::enMonnaie() const {
+  Monnaie resultat;
+  if (estMonnaie()) {
+    resultat = std::get<Monnaie>(v_);
+  } else if (estEntier()) {
+    const std::int64_t n = std::get<std::int64_t>(v_);
+    if (n > std::numeric_limits<std::int64_t>::max() / kEchelleMonnaie ||
+        n < std::numeric_limits<std::int64_t>::min() / kEchelleMonnaie) {
+      depassement();
+    }
+    resultat.dixMilliemes = n * kEchelleMonnaie;
+  } else if (estReel() || estDate()) {
+    const double d = enDouble();
+    if (!std::isfinite(d)) depassement();
+    resultat = *monnaieDe(texteDecimal(d, true));
+  } else if (estTexte()) {
+    const auto m = monnaieDe(std::get<std::string>(v_));
+    if (!m) typeIncompatible();
+    resultat = *m;
   } else if (estBinaire()) {
     typeIncompatible();
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <type_traits>
 #include <variant>
@@ -20,6 +19,7 @@ namespace {
 namespace ado = db::ado;
 
 constexpr std::int32_t kDepassement = 6;
+constexpr std::int32_t kTypeIncompatible = 13;
 constexpr std::int32_t kNullIncorrect = 94;
 constexpr std::int32_t kNumeriqueVariable = 139;
 
@@ -35,19 +35,33 @@ void ajouteLe(std::string& out, T valeur) {
 
 void ajouteDouble(std::string& out, double d) { ajouteLe(out, std::bit_cast<std::uint64_t>(d)); }
 
-// Where a value that the format cannot carry was met, for the error text.
-std::string place(std::string_view table, std::size_t position) {
-  return "colonne " + std::to_string(position) + " de la table " + text::trim(table);
+[[noreturn]] void depassement() { raiseError(kDepassement, "Dépassement de capacité"); }
+[[noreturn]] void typeIncompatible() { raiseError(kTypeIncompatible, "Type incompatible"); }
+
+// An integer or a decimal text that a double would change is refused rather
+// than written rounded; other values are read as the double they stand for.
+double doubleExact(const db::Valeur& v) {
+  double d = 0;
+  if (v.estEntier()) {
+    const std::int64_t n = v.enEntier();
+    d = static_cast<double>(n);
+    if (d >= 9223372036854775808.0 || static_cast<std::int64_t>(d) != n) depassement();
+  } else if (v.estTexte()) {
+    d = v.enDouble();
+    if (!db::doubleExactDe(std::get<std::string>(v.brut()))) depassement();
+  } else {
+    d = v.enDouble();
+  }
+  return d;
 }
 
-[[noreturn]] void depassement(std::string_view table, std::size_t position) {
-  raiseError(kDepassement, "Dépassement de capacité (" + place(table, position) + ")");
-}
-
-std::int64_t entierBorne(const db::Valeur& v, std::int64_t min, std::int64_t max,
-                         std::string_view table, std::size_t position) {
+// The value of an integer item, within [min, max]. A value with a fractional
+// part is refused (it is no value of an integer column) unless `arrondi`,
+// where the item rounds it half to even.
+std::int64_t entierBorne(const db::Valeur& v, std::int64_t min, std::int64_t max, bool arrondi) {
   const std::int64_t n = v.enEntier();
-  if (n < min || n > max) depassement(table, position);
+  if (!arrondi && !v.estEntier() && v.enDouble() != static_cast<double>(n)) typeIncompatible();
+  if (n < min || n > max) depassement();
   return n;
 }
 
@@ -58,33 +72,57 @@ bool estTexte(std::int32_t type) {
          type == ado::adLongVarChar || type == ado::adVarWChar || type == ado::adLongVarWChar;
 }
 
-// Amount times 10,000 in 64 bits, as the currency type holds it.
-std::int64_t monnaie(const db::Valeur& v, std::string_view table, std::size_t position) {
-  constexpr std::int64_t kEchelle = 10000;
-  constexpr std::int64_t kMaxUnites = INT64_MAX / kEchelle;
-  std::int64_t resultat = 0;
-  if (v.estEntier()) {
-    const std::int64_t n = v.enEntier();
-    if (n > kMaxUnites || n < -kMaxUnites) depassement(table, position);
-    resultat = n * kEchelle;
-  } else {
-    const double d = std::nearbyint(v.enDouble() * static_cast<double>(kEchelle));
-    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-      depassement(table, position);
-    }
-    resultat = static_cast<std::int64_t>(d);
+// The codes whose item carries a value, and the replication identifier,
+// which keeps its code and carries none.
+bool codeGarde(std::int32_t type) {
+  switch (type) {
+    case ado::adSmallInt:
+    case ado::adInteger:
+    case ado::adNumeric:
+    case ado::adSingle:
+    case ado::adDouble:
+    case ado::adDate:
+    case ado::adDBTimeStamp:
+    case kNumeriqueVariable:
+    case ado::adCurrency:
+    case ado::adBoolean:
+    case ado::adTinyInt:
+    case ado::adUnsignedTinyInt:
+    case ado::adBinary:
+    case ado::adLongVarBinary:
+    case ado::adGUID:
+      return true;
+    default:
+      return estTexte(type);
   }
-  return resultat;
 }
 
-void ajouteTexte(std::string& out, const db::Valeur& v, std::string_view table,
-                 std::size_t position) {
+std::int32_t typeDeValeur(std::int32_t type, const db::Valeur& v) {
+  if (v.estEntier()) {
+    const std::int64_t n = v.enEntier();
+    const bool court = n >= std::numeric_limits<std::int32_t>::min() &&
+                       n <= std::numeric_limits<std::int32_t>::max();
+    type = court ? ado::adInteger : ado::adDouble;
+  } else if (v.estReel()) {
+    type = ado::adDouble;
+  } else if (v.estMonnaie()) {
+    type = ado::adCurrency;
+  } else if (v.estDate()) {
+    type = ado::adDate;
+  } else if (v.estTexte()) {
+    type = ado::adVarWChar;
+  } else if (v.estBinaire()) {
+    type = ado::adLongVarBinary;
+  }
+  return type;
+}
+
+void ajouteTexte(std::string& out, const db::Valeur& v) {
   const std::string octets = text::toCp1252(text::trimRight(v.enTexte()));
   if (octets.size() > formatmvt::kLongueurTexteMax) {
     raiseError(errnum::kMessage, "Texte de " + std::to_string(octets.size()) +
                                      " caractères trop long pour le fichier des mouvements (" +
-                                     std::to_string(formatmvt::kLongueurTexteMax) +
-                                     " au plus) : " + place(table, position));
+                                     std::to_string(formatmvt::kLongueurTexteMax) + " au plus)");
   }
   ajouteLe(out, static_cast<std::int16_t>(octets.size()));
   out += octets;
@@ -108,26 +146,23 @@ void ajouteBinaire(std::string& out, const db::Valeur& v) {
   ajouteLe(out, std::int16_t{0});
 }
 
-void ajouteItem(std::string& out, const ColonneMvt& c, std::string_view table,
-                std::size_t position) {
-  const db::Valeur& v = *c.valeur;
-  ajouteLe(out, static_cast<std::uint8_t>(c.type & 0xFF));
+void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::size_t position) {
+  ajouteLe(out, static_cast<std::uint8_t>(type & 0xFF));
   ajouteLe(out, static_cast<std::int16_t>(position));
-  switch (c.type) {
+  switch (type) {
     case ado::adSmallInt:
-      ajouteLe(out,
-               static_cast<std::int16_t>(entierBorne(v, INT16_MIN, INT16_MAX, table, position)));
+      ajouteLe(out, static_cast<std::int16_t>(entierBorne(v, INT16_MIN, INT16_MAX, false)));
       break;
     case ado::adInteger:
     case ado::adNumeric:
-      ajouteLe(out,
-               static_cast<std::int32_t>(entierBorne(v, INT32_MIN, INT32_MAX, table, position)));
+      ajouteLe(out, static_cast<std::int32_t>(
+                        entierBorne(v, INT32_MIN, INT32_MAX, type == ado::adNumeric)));
       break;
     case ado::adSingle: {
       const double d = v.enDouble();
       if (std::isfinite(d) &&
           std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-        depassement(table, position);
+        depassement();
       }
       ajouteLe(out, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
       break;
@@ -136,26 +171,50 @@ void ajouteItem(std::string& out, const ColonneMvt& c, std::string_view table,
     case ado::adDate:
     case ado::adDBTimeStamp:
     case kNumeriqueVariable:
-      ajouteDouble(out, estDate(c.type) && v.estTexte() ? v.enDate().jours : v.enDouble());
+      ajouteDouble(out, estDate(type) && v.estTexte() ? v.enDate().jours : doubleExact(v));
       break;
     case ado::adCurrency:
-      ajouteLe(out, monnaie(v, table, position));
+      ajouteLe(out, v.enMonnaie().dixMilliemes);
       break;
     case ado::adBoolean:
       ajouteLe(out, static_cast<std::uint8_t>(v.enDouble() != 0 ? 1 : 0));
       break;
     case ado::adTinyInt:
     case ado::adUnsignedTinyInt:
-      ajouteLe(out,
-               static_cast<std::uint8_t>(std::llabs(entierBorne(v, -255, 255, table, position))));
+      // The item holds one unsigned byte: a negative value would come back
+      // as another number.
+      ajouteLe(out, static_cast<std::uint8_t>(entierBorne(v, 0, 255, false)));
       break;
     case ado::adBinary:
     case ado::adLongVarBinary:
       ajouteBinaire(out, v);
       break;
     default:
-      if (estTexte(c.type)) ajouteTexte(out, v, table, position);
+      if (estTexte(type)) ajouteTexte(out, v);
       break;
+  }
+}
+
+std::string identifiantLisible(const db::Valeur& v) {
+  return v.estNull() ? "absent" : v.estBinaire() ? "binaire" : v.enTexte();
+}
+
+// Where a value that the format cannot carry was met, for the error text.
+std::string place(std::string_view table, const ColonneMvt& c, std::size_t position,
+                  const db::Valeur& identifiant) {
+  return "colonne " + (c.nom.empty() ? std::to_string(position) : std::string(c.nom)) +
+         " de la table " + text::trim(table) + ", identifiant " + identifiantLisible(identifiant);
+}
+
+// Runs `ecrit`; an error it raises gets the place of the value.
+template <typename F>
+void auLieu(std::string_view table, const ColonneMvt& c, std::size_t position,
+            const db::Valeur& identifiant, F ecrit) {
+  try {
+    ecrit();
+  } catch (const RunError& e) {
+    throw RunError(e.numero(), e.source(),
+                   e.description() + " (" + place(table, c, position, identifiant) + ")");
   }
 }
 
@@ -167,21 +226,31 @@ std::string nomMvt(std::string_view table) {
   return nom;
 }
 
+std::int32_t typeItemMvt(std::int32_t type, const db::Valeur& valeur) {
+  return codeGarde(type) ? type : typeDeValeur(type, valeur);
+}
+
 std::string enregistrementMvt(std::string_view table, std::span<const ColonneMvt> colonnes) {
-  if (colonnes.empty() || colonnes[0].valeur == nullptr || colonnes[0].valeur->estNull()) {
-    raiseError(kNullIncorrect, "Utilisation incorrecte de Null : identifiant absent (table " +
-                                   text::trim(table) + ")");
-  }
   const std::string nom = nomMvt(table);
+  const db::Valeur kNull;
+  const db::Valeur& identifiant =
+      colonnes.empty() || colonnes[0].valeur == nullptr ? kNull : *colonnes[0].valeur;
+  if (identifiant.estNull()) {
+    const ColonneMvt premiere = colonnes.empty() ? ColonneMvt{} : colonnes[0];
+    raiseError(kNullIncorrect,
+               "Utilisation incorrecte de Null (" + place(nom, premiere, 0, identifiant) + ")");
+  }
   std::string out;
   out.reserve(formatmvt::kTailleMinimale);
   out.push_back(formatmvt::kGenre);
   ajouteLe(out, formatmvt::kVersion);
   out += text::toCp1252(nom);
-  ajouteDouble(out, colonnes[0].valeur->enDouble());
+  auLieu(nom, colonnes[0], 0, identifiant, [&] { ajouteDouble(out, doubleExact(identifiant)); });
   for (std::size_t i = 1; i < colonnes.size(); ++i) {
-    if (colonnes[i].valeur != nullptr && !colonnes[i].valeur->estNull()) {
-      ajouteItem(out, colonnes[i], nom, i);
+    const ColonneMvt& c = colonnes[i];
+    if (c.valeur != nullptr && !c.valeur->estNull()) {
+      auLieu(nom, c, i, identifiant,
+             [&] { ajouteItem(out, typeItemMvt(c.type, *c.valeur), *c.valeur, i); });
     }
   }
   ajouteLe(out, formatmvt::kTerminateur);

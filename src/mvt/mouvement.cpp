@@ -289,7 +289,9 @@ files::LockedFile mvtOuvreFichier() {
 void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {
   std::vector<ColonneMvt> colonnes;
   colonnes.reserve(static_cast<std::size_t>(rs.nbChamps()));
-  for (int i = 0; i < rs.nbChamps(); ++i) colonnes.push_back({rs.champ(i).type, &rs.valeur(i)});
+  for (int i = 0; i < rs.nbChamps(); ++i) {
+    colonnes.push_back({rs.champ(i).type, &rs.valeur(i), rs.champ(i).nom});
+  }
   const std::string enregistrement = enregistrementMvt(nom, colonnes);
   files::LockedFile fichier = mvtOuvreFichier();
   ajouteEnregistrementMvt(fichier, enregistrement);

@@ -299,24 +299,25 @@ TEST_F(MariadbTest, ValuesAndFieldTypesRoundTrip) {
   const std::vector<Cas> cas{
       {"INT", "-2147483648", ado::adInteger, 0, Valeur(std::int64_t{-2147483648})},
       {"SMALLINT", "-32768", ado::adSmallInt, 0, Valeur(-32768)},
-      {"TINYINT", "-5", ado::adTinyInt, 0, Valeur(-5)},
+      {"TINYINT", "-5", ado::adSmallInt, 0, Valeur(-5)},
       {"TINYINT UNSIGNED", "255", ado::adUnsignedTinyInt, 0, Valeur(255)},
-      {"INT UNSIGNED", "4294967295", ado::adBigInt, 0, Valeur(std::int64_t{4294967295})},
-      {"BIGINT", "9007199254740993", ado::adBigInt, 0, Valeur(std::int64_t{9007199254740993})},
+      {"INT UNSIGNED", "4294967295", ado::adDouble, 0, Valeur(std::int64_t{4294967295})},
+      {"BIGINT", "9007199254740993", ado::adDouble, 0, Valeur(std::int64_t{9007199254740993})},
+      {"BIGINT UNSIGNED", "18446744073709551615", ado::adDouble, 0, Valeur("18446744073709551615")},
       {"DOUBLE", "1234.5", ado::adDouble, 0, Valeur(1234.5)},
       {"FLOAT", "1.1", ado::adSingle, 0, Valeur(1.1)},
-      {"DECIMAL(15,0)", "9999999999", ado::adNumeric, 0, Valeur(9999999999.0)},
-      {"DECIMAL(10,2)", "-12.25", ado::adNumeric, 0, Valeur(-12.25)},
+      {"DECIMAL(15,0)", "9999999999", ado::adDouble, 15, Valeur(9999999999.0)},
+      {"DECIMAL(10,2)", "-12.25", ado::adDouble, 0, Valeur(-12.25)},
+      {"DECIMAL(20,0)", "12345678901234567890", ado::adDouble, 20, Valeur("12345678901234567890")},
       {"NUMERIC(1)", "-1", ado::adNumeric, 0, Valeur(-1.0)},
       {"DATETIME", "\"2024-02-29 13:45:10\"", ado::adDBTimeStamp, 0,
        Valeur(db::dateDe(2024, 2, 29, 13, 45, 10))},
-      {"DATE", "\"1899-12-30\"", ado::adDBDate, 0, Valeur(db::Date{0})},
-      {"TIME", "\"06:00:00\"", ado::adDBTime, 0, Valeur(db::Date{0.25})},
+      {"DATE", "\"1899-12-30\"", ado::adDate, 0, Valeur(db::Date{0})},
+      {"TIME", "\"06:00:00\"", ado::adDate, 0, Valeur(db::Date{0.25})},
       {"CHAR(10)", "\"ab\"", ado::adWChar, 10, Valeur("ab")},
       {"VARCHAR(50)", "\"Réglé 10 € ✓ 😀\"", ado::adVarWChar, 50, Valeur("Réglé 10 € ✓ 😀")},
       {"MEDIUMTEXT", "\"long\"", ado::adLongVarWChar, 0, Valeur("long")},
-      {"VARBINARY(8)", "X'00FF10'", ado::adVarBinary, 8,
-       Valeur(db::Binaire{{'\0', '\xff', '\x10'}})},
+      {"VARBINARY(8)", "X'00FF10'", ado::adBinary, 8, Valeur(db::Binaire{{'\0', '\xff', '\x10'}})},
       {"LONGBLOB", "X'0102'", ado::adLongVarBinary, 0, Valeur(db::Binaire{"\x01\x02"})},
       {"BIT(1)", "1", ado::adBoolean, 0, Valeur(-1)},
       {"VARCHAR(5)", "NULL", ado::adVarWChar, 5, Valeur()},
@@ -508,7 +509,7 @@ TEST_F(MariadbTest, TheCatalogListsTablesViewsAndColumns) {
   const auto c = cnx->colonnes(t);
   ASSERT_EQ(c.size(), 5u);
   EXPECT_EQ(c[0].nom, "ID");
-  EXPECT_EQ(c[0].type, ado::adNumeric);
+  EXPECT_EQ(c[0].type, ado::adDouble);
   EXPECT_EQ(c[0].precision, 15);
   EXPECT_FALSE(c[0].nullable);
   EXPECT_EQ(c[1].type, ado::adWChar);

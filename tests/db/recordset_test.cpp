@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,7 +14,10 @@
 #include "main/erreurs.h"
 #include "main/reglages.h"
 #include "main/run_error.h"
+#include "mvt/decodeur_mvt.h"
+#include "mvt/mouvement.h"
 #include "support/db_fixture.h"
+#include "support/process.h"
 
 namespace regen::db {
 namespace {
@@ -433,6 +437,193 @@ TEST_F(RecordsetTest, MillionRowForwardWalkKeepsMemoryBounded) {
   EXPECT_EQ(id(*rs), 1);
   EXPECT_LT(residentKo() - avant, 16 * 1024) << "kilobytes grown while counting";
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(20));
+}
+
+// Rows of the base written to the movement file as a run writes them, read
+// back with the tests' own decoder.
+class MouvementLigneTest : public RecordsetTest {
+ protected:
+  void SetUp() override {
+    RecordsetTest::SetUp();
+    std::filesystem::create_directories(rep_);
+    std::filesystem::create_directories(appli_);
+    testing::ecritFichier(rep_ + "/MVT.PRM", "1,1,Ovan.Mvt,x,CONTACT");
+    testing::ecritFichier(appli_ + "/OvTblMvt.Des", "[CONTACT]\r\n");
+    reglages().cheminAppli = appli_;
+    mvtReinitialise();
+    mvtInit(rep_, std::shared_ptr<DataBase>(&db, [](DataBase*) {}), "OvTblMvt.Des", "", 1);
+  }
+
+  void TearDown() override {
+    mvtReinitialise();
+    RecordsetTest::TearDown();
+  }
+
+  // The records of the rows of a table, decoded.
+  std::vector<testing::EnregistrementLu> mouvements(const std::string& table,
+                                                    const std::string& condition = "") {
+    auto rs =
+        ouvre("SELECT * FROM [" + table + "]" + condition + " ORDER BY [ID]", modeouv::kAvantSeul);
+    for (; !rs->Eof(); rs->MoveNext()) mvtEcritFichier(table, *rs);
+    rsFerme(rs);
+    contenu_ = testing::litFichier(rep_ + "/Ovan.Mvt");
+    return testing::DecodeurMvt(contenu_).tout();
+  }
+
+  // The error that writing the first row of a table raises.
+  std::pair<std::int32_t, std::string> erreurEcriture(const std::string& table,
+                                                      const std::string& condition) {
+    auto rs = ouvre("SELECT * FROM [" + table + "]" + condition, modeouv::kAvantSeul);
+    try {
+      mvtEcritFichier(table, *rs);
+    } catch (const RunError& e) {
+      return {e.numero(), e.description()};
+    }
+    return {0, ""};
+  }
+
+  const std::string rep_ = base.dossier() / "param";
+  const std::string appli_ = base.dossier() / "appli";
+  std::string contenu_;
+};
+
+// Every declared type that stands for an Access type, in its usual
+// spellings, and a column without type: each value comes back from the
+// record as it was written into the base.
+TEST_F(MouvementLigneTest, EveryDeclaredTypeCarriesItsValue) {
+  const struct {
+    const char* declare;
+    const char* litteral;
+    const char* item;  // type code and value, as the decoder reads them
+  } cas[] = {
+      {"INTEGER", "-2147483648", "3:-2147483648"},
+      {"INT", "2147483647", "3:2147483647"},
+      {"LONG", "7", "3:7"},
+      {"BIGINT", "9007199254740992", "5:9007199254740992"},
+      {"BIGINT", "-5", "5:-5"},
+      {"SMALLINT", "-32768", "2:-32768"},
+      {"TINYINT", "255", "17:255"},
+      {"BYTE", "0", "17:0"},
+      {"REAL", "0.1", "5:0.1"},
+      {"DOUBLE", "-1234.5625", "5:-1234.5625"},
+      {"FLOAT", "1e300", "5:1e+300"},
+      {"SINGLE", "1.5", "4:1.5"},
+      {"NUMERIC", "12.34", "5:12.34"},
+      {"DECIMAL(10,2)", "-99999999.99", "5:-99999999.99"},
+      {"DECIMAL(15,0)", "999999999999999", "5:999999999999999"},
+      {"MONEY", "12345678901.2345", "6:123456789012345"},
+      {"CURRENCY", "-7", "6:-70000"},
+      {"CURRENCY", "0.1", "6:1000"},
+      {"TEXT(50)", "'Émile O''Hara  '", "202:\xC9mile O'Hara"},
+      {"VARCHAR(10)", "'ça'",
+       "202:\xE7"
+       "a"},
+      {"CHAR(3)", "'abc'", "202:abc"},
+      {"TEXT", "'Zoë €'", "203:Zo\xEB \x80"},
+      {"MEMO", "'x'", "203:x"},
+      {"LONGTEXT", "'12'", "203:12"},
+      {"BLOB", "X'00FF41'", "205:00FF41"},
+      {"BINARY(4)", "X'01020304'", "128:01020304"},
+      {"VARBINARY(8)", "X'0A0B'", "128:0A0B"},
+      {"BIT", "1", "11:1"},
+      {"BOOLEAN", "0", "11:0"},
+      {"YESNO", "-1", "11:1"},
+      {"DATE", "'2024-02-29'", "7:45351"},
+      {"DATETIME", "'1899-12-29 06:00:00'", "7:-1.25"},
+      {"GUID", "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'", "72:"},
+      {"UNIQUEIDENTIFIER", "X'00112233445566778899AABBCCDDEEFF'", "72:"},
+      {"", "42", "3:42"},
+  };
+  std::string creation = "CREATE TABLE TYPES (ID DOUBLE";
+  std::string valeurs = "INSERT INTO TYPES VALUES (1";
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    creation += ", C" + std::to_string(i) + " " + cas[i].declare;
+    valeurs += ", " + std::string(cas[i].litteral);
+  }
+  executeTout({creation + ")", valeurs + ")"});
+  const auto lus = mouvements("TYPES");
+  ASSERT_EQ(lus.size(), 1u);
+  ASSERT_EQ(lus[0].items.size(), std::size(cas));
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    EXPECT_EQ(lus[0].items[i].position, static_cast<int>(i + 1));
+    EXPECT_EQ(testing::decrit(lus[0].items[i]), cas[i].item) << cas[i].declare;
+  }
+}
+
+// A column without type takes, row by row, the code of the value it holds,
+// whatever the first row held.
+TEST_F(MouvementLigneTest, AColumnWithoutTypeCarriesEachValueByItsKind) {
+  executeTout({"CREATE TABLE L (ID DOUBLE, X, Y TEXT(5))", "INSERT INTO L VALUES (1, 42, 'a')",
+               "INSERT INTO L VALUES (2, 2.5, NULL)", "INSERT INTO L VALUES (3, 'Zoé', NULL)",
+               "INSERT INTO L VALUES (4, X'0102', NULL)", "INSERT INTO L VALUES (5, NULL, 'b')",
+               "INSERT INTO L VALUES (6, 5000000000, NULL)",
+               "INSERT INTO L VALUES (7, '2024-01-05 12:00:00', NULL)"});
+  const std::vector<std::vector<std::string>> attendus{
+      {"3:42", "202:a"}, {"5:2.5"},   {"202:Zo\xE9"}, {"205:0102"},
+      {"202:b"},         {"5:5e+09"}, {"7:45296.5"},
+  };
+  const auto lus = mouvements("L");
+  ASSERT_EQ(lus.size(), attendus.size());
+  for (std::size_t i = 0; i < lus.size(); ++i) {
+    std::vector<std::string> items;
+    for (const auto& item : lus[i].items) items.push_back(testing::decrit(item));
+    EXPECT_EQ(items, attendus[i]) << "ID " << i + 1;
+    EXPECT_EQ(lus[i].identifiant, static_cast<double>(i + 1));
+  }
+}
+
+TEST_F(MouvementLigneTest, TextsUpToTheLimitAreWhole) {
+  // 32,767 accented letters and trailing blanks: one byte each in the file.
+  executeTout({"CREATE TABLE TEXTES (ID DOUBLE, NOTE MEMO, X)",
+               "INSERT INTO TEXTES VALUES (1, replace(hex(zeroblob(32767)), '00', 'é') || '   ', "
+               "replace(hex(zeroblob(32767)), '00', 'z'))",
+               "INSERT INTO TEXTES VALUES (2, replace(hex(zeroblob(32768)), '00', 'a'), NULL)"});
+  const auto lus = mouvements("TEXTES", " WHERE [ID] = 1");
+  ASSERT_EQ(lus.size(), 1u);
+  ASSERT_EQ(lus[0].items.size(), 2u);
+  EXPECT_EQ(testing::decrit(lus[0].items[0]), "203:" + std::string(32767, '\xE9'));
+  EXPECT_EQ(testing::decrit(lus[0].items[1]), "202:" + std::string(32767, 'z'));
+
+  const auto [numero, description] = erreurEcriture("TEXTES", " WHERE [ID] = 2");
+  EXPECT_EQ(numero, errnum::kMessage);
+  EXPECT_NE(description.find("32768"), std::string::npos) << description;
+  EXPECT_NE(description.find("(colonne NOTE de la table TEXTES, identifiant 2)"), std::string::npos)
+      << description;
+}
+
+// A value the record cannot carry ends the run with a message that names
+// the table, the column and the row.
+TEST_F(MouvementLigneTest, AValueTheRecordCannotCarryNamesItsColumnAndRow) {
+  executeTout(
+      {"CREATE TABLE ERREURS (ID DOUBLE, DtNaiss DATETIME, Qté INTEGER, Grand BIGINT, "
+       "Prix CURRENCY, Octet TINYINT)",
+       "INSERT INTO ERREURS (ID, DtNaiss) VALUES (1, '31/12/2024')",
+       "INSERT INTO ERREURS (ID, Qté) VALUES (2, 'douze')",
+       "INSERT INTO ERREURS (ID, Qté) VALUES (3, 3000000000)",
+       "INSERT INTO ERREURS (ID, Grand) VALUES (4, 9007199254740993)",
+       "INSERT INTO ERREURS (ID, Prix) VALUES (5, 'douze')",
+       "INSERT INTO ERREURS (ID, Prix) VALUES (6, 1e300)",
+       "INSERT INTO ERREURS (ID, Octet) VALUES (7.5, -1)"});
+  const struct {
+    const char* id;
+    std::int32_t numero;
+    const char* description;
+  } cas[] = {
+      {"1", 13, "Type incompatible (colonne DtNaiss de la table ERREURS, identifiant 1)"},
+      {"2", 13, "Type incompatible (colonne Qté de la table ERREURS, identifiant 2)"},
+      {"3", 6, "Dépassement de capacité (colonne Qté de la table ERREURS, identifiant 3)"},
+      {"4", 6, "Dépassement de capacité (colonne Grand de la table ERREURS, identifiant 4)"},
+      {"5", 13, "Type incompatible (colonne Prix de la table ERREURS, identifiant 5)"},
+      {"6", 6, "Dépassement de capacité (colonne Prix de la table ERREURS, identifiant 6)"},
+      {"7.5", 6, "Dépassement de capacité (colonne Octet de la table ERREURS, identifiant 7.5)"},
+  };
+  for (const auto& c : cas) {
+    const auto [numero, description] =
+        erreurEcriture("ERREURS", std::string(" WHERE [ID] = ") + c.id);
+    EXPECT_EQ(numero, c.numero) << c.id;
+    EXPECT_TRUE(description.starts_with(c.description)) << description;
+  }
+  EXPECT_EQ(testing::litFichier(rep_ + "/Ovan.Mvt"), "") << "nothing written";
 }
 
 }  // namespace

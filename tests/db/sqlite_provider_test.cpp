@@ -250,7 +250,7 @@ TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
       {"SHORT", ado::adSmallInt, 0, false},
       {"BYTE", ado::adUnsignedTinyInt, 0, false},
       {"TINYINT", ado::adUnsignedTinyInt, 0, false},
-      {"BIGINT", ado::adBigInt, 0, false},
+      {"BIGINT", ado::adDouble, 0, false},
       {"COUNTER", ado::adInteger, 0, true},
       {"REAL", ado::adDouble, 0, false},
       {"DOUBLE", ado::adDouble, 0, false},
@@ -259,8 +259,8 @@ TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
       {"SINGLE", ado::adSingle, 0, false},
       {"CURRENCY", ado::adCurrency, 0, false},
       {"MONEY", ado::adCurrency, 0, false},
-      {"DECIMAL(10,2)", ado::adNumeric, 0, false},
-      {"NUMERIC", ado::adNumeric, 0, false},
+      {"DECIMAL(10,2)", ado::adDouble, 0, false},
+      {"NUMERIC", ado::adDouble, 0, false},
       {"TEXT(50)", ado::adVarWChar, 50, false},
       {"VARCHAR(12)", ado::adVarWChar, 12, false},
       {"CHAR(3)", ado::adVarWChar, 3, false},
@@ -279,10 +279,12 @@ TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
       {"BLOB", ado::adLongVarBinary, 0, false},
       {"LONGBINARY", ado::adLongVarBinary, 0, false},
       {"IMAGE", ado::adLongVarBinary, 0, false},
-      {"UNSIGNED BIG INT", ado::adBigInt, 0, false},
+      {"UNSIGNED BIG INT", ado::adDouble, 0, false},
       {"MEDIUMINTEGER", ado::adInteger, 0, false},
       {"NATIVE CHARACTER(70)", ado::adVarWChar, 70, false},
-      {"STRANGE", ado::adNumeric, 0, false},
+      {"STRANGE", ado::adDouble, 0, false},
+      {"BINARY(16)", ado::adBinary, 16, false},
+      {"VARBINARY", ado::adLongVarBinary, 0, false},
   };
   std::string creation = "CREATE TABLE T (";
   for (std::size_t i = 0; i < std::size(cas); ++i)
@@ -302,9 +304,8 @@ TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
       EXPECT_EQ(champ->autoIncrement, cas[i].autoIncrement) << cas[i].declare;
     }
   }
-  const auto decimal = std::find_if(catalogue.begin(), catalogue.end(), [](const db::InfoChamp& c) {
-    return c.type == ado::adNumeric && c.precision != 0;
-  });
+  const auto decimal = std::find_if(catalogue.begin(), catalogue.end(),
+                                    [](const db::InfoChamp& c) { return c.precision != 0; });
   ASSERT_NE(decimal, catalogue.end());
   EXPECT_EQ(decimal->precision, 10);
   EXPECT_EQ(decimal->echelle, 2);
@@ -337,11 +338,16 @@ TEST_F(SqliteTest, ValuesComeBackTypedByTheirColumns) {
   const auto l = lignes("SELECT * FROM T");
   ASSERT_EQ(l.size(), 2u);
   const std::vector<Valeur> premiere{
-      Valeur(42),     Valeur(2.5),
-      Valeur(12.0),   Valeur("007"),
-      Valeur("long"), Valeur(db::dateDe(2024, 12, 25)),
-      Valeur(-1),     Valeur(db::Binaire{std::string("\x00\xff\x41", 3)}),
-      Valeur(3.0),    Valeur("libre"),
+      Valeur(42),
+      Valeur(2.5),
+      Valeur(db::Monnaie{120000}),
+      Valeur("007"),
+      Valeur("long"),
+      Valeur(db::dateDe(2024, 12, 25)),
+      Valeur(-1),
+      Valeur(db::Binaire{std::string("\x00\xff\x41", 3)}),
+      Valeur(3.0),
+      Valeur("libre"),
   };
   EXPECT_EQ(l[0], premiere);
   const std::vector<Valeur> seconde{Valeur(), Valeur(),  Valeur(), Valeur(), Valeur(),

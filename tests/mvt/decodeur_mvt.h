@@ -3,7 +3,9 @@
 // stops with an exception at the first byte that does not fit.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -129,5 +131,111 @@ class DecodeurMvt {
   std::string_view f_;
   std::size_t pos_ = 0;
 };
+
+// The value of an item, read from its bytes by its type code.
+struct ValeurItem {
+  enum class Genre { aucune, entier, reel, monnaie, texte, binaire };
+  Genre genre = Genre::aucune;
+  std::int64_t entier = 0;  // integers, Booleans and bytes; a currency in ten-thousandths
+  double reel = 0;          // single (widened), double, date (days since 1899-12-30)
+  std::string octets;       // a text's Windows-1252 bytes, or binary data with its chunks joined
+};
+
+inline ValeurItem valeurItem(const ItemLu& item) {
+  const std::string& v = item.valeur;
+  const auto le = [&](std::size_t debut, std::size_t n) {
+    if (debut + n > v.size()) throw std::runtime_error("valeur tronquée");
+    std::uint64_t x = 0;
+    for (std::size_t i = n; i-- > 0;) x = (x << 8) | static_cast<unsigned char>(v[debut + i]);
+    return x;
+  };
+  ValeurItem r;
+  switch (item.type) {
+    case 2:
+      r.genre = ValeurItem::Genre::entier;
+      r.entier = static_cast<std::int16_t>(le(0, 2));
+      break;
+    case 3:
+    case 131:
+      r.genre = ValeurItem::Genre::entier;
+      r.entier = static_cast<std::int32_t>(le(0, 4));
+      break;
+    case 11:
+    case 16:
+    case 17:
+      r.genre = ValeurItem::Genre::entier;
+      r.entier = static_cast<std::int64_t>(le(0, 1));
+      break;
+    case 4:
+      r.genre = ValeurItem::Genre::reel;
+      r.reel = std::bit_cast<float>(static_cast<std::uint32_t>(le(0, 4)));
+      break;
+    case 5:
+    case 7:
+    case 135:
+    case 139:
+      r.genre = ValeurItem::Genre::reel;
+      r.reel = std::bit_cast<double>(le(0, 8));
+      break;
+    case 6:
+      r.genre = ValeurItem::Genre::monnaie;
+      r.entier = static_cast<std::int64_t>(le(0, 8));
+      break;
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+      r.genre = ValeurItem::Genre::texte;
+      r.octets = v.substr(2, static_cast<std::size_t>(le(0, 2)));
+      break;
+    case 128:
+    case 205:
+      r.genre = ValeurItem::Genre::binaire;
+      for (std::size_t pos = 0, n = 1; n != 0; pos += 2 + n) {
+        n = static_cast<std::size_t>(le(pos, 2));
+        r.octets += v.substr(pos + 2, n);
+      }
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+// An item as "type:value" for comparisons: numbers in their shortest exact
+// form ("5:0.1", "6:12345" for 1.2345 in ten-thousandths), texts as their
+// bytes, binary data in hexadecimal ("205:00FF41"), nothing after the colon
+// for an item without a value.
+inline std::string decrit(const ItemLu& item) {
+  const ValeurItem v = valeurItem(item);
+  std::string valeur;
+  switch (v.genre) {
+    case ValeurItem::Genre::entier:
+    case ValeurItem::Genre::monnaie:
+      valeur = std::to_string(v.entier);
+      break;
+    case ValeurItem::Genre::reel: {
+      std::array<char, 64> texte{};
+      valeur.assign(texte.data(),
+                    std::to_chars(texte.data(), texte.data() + texte.size(), v.reel).ptr);
+      break;
+    }
+    case ValeurItem::Genre::texte:
+      valeur = v.octets;
+      break;
+    case ValeurItem::Genre::binaire:
+      for (const char c : v.octets) {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        valeur += kHex[static_cast<unsigned char>(c) >> 4];
+        valeur += kHex[static_cast<unsigned char>(c) & 15];
+      }
+      break;
+    case ValeurItem::Genre::aucune:
+      break;
+  }
+  return std::to_string(item.type) + ":" + valeur;
+}
 
 }  // namespace regen::testing

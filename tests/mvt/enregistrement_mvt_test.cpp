@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,25 @@ TEST(EnregistrementMvt, ItemOfEveryTypeCode) {
       {139, Valeur(0.25), "8B 0100 000000000000D03F"},
       {6, Valeur(1.2345), "06 0100 3930000000000000"},
       {6, Valeur(-1), "06 0100 F0D8FFFFFFFFFFFF"},
+      {6, Valeur(db::Monnaie{INT64_MAX}), "06 0100 FFFFFFFFFFFFFF7F"},
+      {6, Valeur("922337203685477.5807"), "06 0100 FFFFFFFFFFFFFF7F"},
+      {6, Valeur("-922337203685477.5808"), "06 0100 0000000000000080"},
+      {6, Valeur(0.1), "06 0100 E803000000000000"},
+      {6, Valeur(" 1.5e-3 "), "06 0100 0F00000000000000"},
+      {6, Valeur("2.00005"), "06 0100 204E000000000000"},  // ties to even: 20000
+      {6, Valeur("2.00015"), "06 0100 224E000000000000"},  // 20002
+      {6, Valeur("2.000051"), "06 0100 214E000000000000"},
+      {6, Valeur("-2.00015"), "06 0100 DEB1FFFFFFFFFFFF"},
+      {6, Valeur("0.00004"), "06 0100 0000000000000000"},
+      {131, Valeur(db::Monnaie{25000}), "83 0100 02000000"},
+      {131, Valeur(db::Monnaie{35000}), "83 0100 04000000"},
+      {202, Valeur(db::Monnaie{-12345}), "CA 0100 0700 2D312E32333435"},
+      {202, Valeur(db::Monnaie{120000}), "CA 0100 0200 3132"},
+      {5, Valeur(std::int64_t{1} << 53), "05 0100 0000000000004043"},
+      {5, Valeur("9007199254740992"), "05 0100 0000000000004043"},
       {11, Valeur(-1), "0B 0100 01"},
       {11, Valeur(0), "0B 0100 00"},
-      {16, Valeur(-5), "10 0100 05"},
+      {16, Valeur(5), "10 0100 05"},
       {17, Valeur(200), "11 0100 C8"},
       {202, Valeur("abc  "), "CA 0100 0300 616263"},
       {202, Valeur("  a"), "CA 0100 0300 202061"},
@@ -92,10 +109,21 @@ TEST(EnregistrementMvt, ItemOfEveryTypeCode) {
       {203, Valeur("x y "), "CB 0100 0300 782079"},
       {128, Valeur(Binaire{octets("01 02")}), "80 0100 0200 0102 0000"},
       {205, Valeur(Binaire{""}), "CD 0100 0000"},
+      // The replication identifier goes without its value.
       {72, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "48 0100"},
-      {20, Valeur(5), "14 0100"},
-      {204, Valeur(Binaire{octets("01")}), "CC 0100"},
-      {12, Valeur("variant"), "0C 0100"},
+      {72, Valeur(Binaire{octets("01 02")}), "48 0100"},
+      // Codes without a value form travel as the code of the value's kind.
+      {20, Valeur(5), "03 0100 05000000"},
+      {20, Valeur(std::int64_t{1} << 40), "05 0100 0000000000007042"},
+      {204, Valeur(Binaire{octets("01")}), "CD 0100 0100 01 0000"},
+      {12, Valeur("variant"), "CA 0100 0700 76617269616E74"},
+      {12, Valeur(-7), "03 0100 F9FFFFFF"},
+      {12, Valeur(2.5), "05 0100 0000000000000440"},
+      {12, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {12, Valeur(db::Monnaie{12345}), "06 0100 3930000000000000"},
+      {12, Valeur(Binaire{octets("FF")}), "CD 0100 0100 FF 0000"},
+      {133, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {0, Valeur("x"), "CA 0100 0100 78"},
   };
   for (const auto& c : cases) {
     const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
@@ -155,13 +183,20 @@ TEST(EnregistrementMvt, LongestTextFitsAndOneMoreIsRefused) {
   const std::string limite(formatmvt::kLongueurTexteMax, 'x');
   const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(limite + "   ")}});
   EXPECT_EQ(e, kEntete + octets("CB 0100 FF7F") + limite + octets("FF"));
-  try {
-    enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(limite + "é")}});
-    FAIL() << "texte trop long accepté";
-  } catch (const RunError& err) {
-    EXPECT_EQ(err.numero(), errnum::kMessage);
-    EXPECT_NE(err.description().find("colonne 1 de la table CTC"), std::string::npos)
-        << err.description();
+  // Accented letters are one byte each in the file: the limit counts characters.
+  const std::string accents = std::string(formatmvt::kLongueurTexteMax - 1, 'a') + "é";
+  EXPECT_EQ(enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(accents)}}).size(),
+            kEntete.size() + 3 + 2 + formatmvt::kLongueurTexteMax + 1);
+  for (const int type : {203, 12}) {
+    try {
+      enregistrement("ctc", {{3, Valeur(1234)}, {type, Valeur(limite + "é")}});
+      ADD_FAILURE() << "texte trop long accepté, type " << type;
+    } catch (const RunError& err) {
+      EXPECT_EQ(err.numero(), errnum::kMessage);
+      EXPECT_NE(err.description().find("(colonne 1 de la table CTC, identifiant 1234)"),
+                std::string::npos)
+          << err.description();
+    }
   }
 }
 
@@ -170,9 +205,30 @@ TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
     int type;
     Valeur valeur;
   } cases[] = {
-      {2, Valeur(32768)},  {2, Valeur(-32769)}, {3, Valeur(2147483648.0)},
-      {131, Valeur(-3e9)}, {16, Valeur(256)},   {17, Valeur(-300)},
-      {4, Valeur(1e300)},  {6, Valeur(1e15)},   {6, Valeur(std::int64_t{1} << 62)},
+      {2, Valeur(32768)},
+      {2, Valeur(-32769)},
+      {3, Valeur(2147483648.0)},
+      {3, Valeur(std::int64_t{1} << 31)},
+      {131, Valeur(-3e9)},
+      {16, Valeur(256)},
+      {17, Valeur(-300)},
+      // One unsigned byte: a negative tiny integer would come back positive.
+      {16, Valeur(-5)},
+      {17, Valeur(-1)},
+      {4, Valeur(1e300)},
+      {6, Valeur(1e15)},
+      {6, Valeur(std::int64_t{1} << 62)},
+      {6, Valeur("922337203685477.5808")},
+      {6, Valeur("-922337203685477.58086")},
+      {6, Valeur("1e19")},
+      {6, Valeur(1e300)},
+      // A double would change these integers.
+      {5, Valeur((std::int64_t{1} << 53) + 1)},
+      {5, Valeur("9007199254740993")},
+      {5, Valeur(INT64_MAX)},
+      {12, Valeur((std::int64_t{1} << 53) + 1)},
+      {20, Valeur(-(std::int64_t{1} << 53) - 1)},
+      {5, Valeur("1e400")},
   };
   for (const auto& c : cases) {
     try {
@@ -180,6 +236,68 @@ TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
       ADD_FAILURE() << "type " << c.type << " accepté";
     } catch (const RunError& err) {
       EXPECT_EQ(err.numero(), 6) << "type " << c.type;
+    }
+  }
+}
+
+TEST(EnregistrementMvt, ValuesOfTheWrongKindAreRefused) {
+  const struct {
+    int type;
+    Valeur valeur;
+  } cases[] = {
+      {3, Valeur(2.5)},
+      {2, Valeur("abc")},
+      {3, Valeur("2.5")},
+      {3, Valeur(db::Monnaie{25000})},
+      {17, Valeur(1.5)},
+      {7, Valeur("31/12/2024")},
+      {135, Valeur("2024-02-30")},
+      {5, Valeur("abc")},
+      {6, Valeur("12,5")},
+      {6, Valeur(Binaire{"x"})},
+      {3, Valeur(Binaire{"x"})},
+      {11, Valeur("Vrai")},
+      {202, Valeur(Binaire{"x"})},
+  };
+  for (const auto& c : cases) {
+    try {
+      enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+      ADD_FAILURE() << "type " << c.type << " accepté";
+    } catch (const RunError& err) {
+      EXPECT_EQ(err.numero(), 13) << "type " << c.type;
+      EXPECT_EQ(err.description(),
+                "Type incompatible (colonne 1 de la table CTC, identifiant 1234)");
+    }
+  }
+}
+
+// A value the format cannot carry names its table, its column and its row.
+TEST(EnregistrementMvt, ErrorsNameTheTableTheColumnAndTheRow) {
+  const Valeur id(1234.5), texteId("A12"), nul, dt("2024-13-01"), qte(std::int64_t{3000000000});
+  const Valeur nom("Zoé");
+  const ColonneMvt ligne[] = {{5, &id, "IdCtc"}, {202, &nom, "Nom"}, {7, &dt, "DtNaiss"}};
+  const ColonneMvt debordement[] = {{5, &id, "IdCtc"}, {3, &qte, "Qté"}};
+  const ColonneMvt sansId[] = {{5, &nul, "IdCtc"}, {202, &nom, "Nom"}};
+  const ColonneMvt idTexte[] = {{5, &texteId, "IdCtc"}};
+  const struct {
+    std::span<const ColonneMvt> colonnes;
+    int numero;
+    const char* description;
+  } cases[] = {
+      {ligne, 13, "Type incompatible (colonne DtNaiss de la table CONTACTS, identifiant 1234.5)"},
+      {debordement, 6,
+       "Dépassement de capacité (colonne Qté de la table CONTACTS, identifiant 1234.5)"},
+      {sansId, 94,
+       "Utilisation incorrecte de Null (colonne IdCtc de la table CONTACTS, identifiant absent)"},
+      {idTexte, 13, "Type incompatible (colonne IdCtc de la table CONTACTS, identifiant A12)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      enregistrementMvt("contacts_ext", c.colonnes);
+      ADD_FAILURE() << c.description;
+    } catch (const RunError& err) {
+      EXPECT_EQ(err.numero(), c.numero);
+      EXPECT_EQ(err.description(), c.description);
     }
   }
 }

@@ -340,7 +340,7 @@ TEST_F(Mouvement, FileRecordsOfRowsReadFromTheBase) {
   const std::string nom = "54 20 20 20 20 20 20 20";
   const std::string attendu = octets("41 02" + nom + "000000000000F03F" +
                                      "02 0100 FEFF"
-                                     "83 0200 02000000"
+                                     "05 0200 0000000000000440"
                                      "04 0300 0000C03F"
                                      "05 0400 000000000000F83F"
                                      "07 0500 0000000000000440"
@@ -351,7 +351,7 @@ TEST_F(Mouvement, FileRecordsOfRowsReadFromTheBase) {
                                      "CB 0A00 0300 E974E9"
                                      "CD 0B00 0200 0102 0000"
                                      "48 0C00"
-                                     "14 0D00"
+                                     "05 0D00 0000000000001440"
                                      "FF") +
                               octets("41 02" + nom + "0000000000000040 FF");
   const std::string contenu = testing::litFichier(rep + "/Journal.Mvt");

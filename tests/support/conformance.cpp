@@ -173,9 +173,7 @@ Particularites particularitesMariaDb() {
   Particularites p;
   p.ddlHorsTransaction = {true, "MariaDB commits a transaction before any CREATE or DROP TABLE"};
   p.typeCatalogueTexte = db::ado::adWChar;
-  p.typeCatalogueIdentifiant = db::ado::adNumeric;
-  p.raisonTypesCatalogue =
-      "the MySQL DDL writes a wide varchar as CHAR(n) and an identifier double as DECIMAL(15,0)";
+  p.raisonTypesCatalogue = "the MySQL DDL writes a wide varchar as CHAR(n)";
   p.nomsCatalogueMinuscules = {
       true, "the product's MySQL servers run with lower_case_table_names=1, as the test server"};
   p.nomClePrimaire = "PRIMARY";
@@ -184,7 +182,14 @@ Particularites particularitesMariaDb() {
   return p;
 }
 
-Particularites particularitesOdbcMariaDb() { return particularitesMariaDb(); }
+Particularites particularitesOdbcMariaDb() {
+  Particularites p = particularitesMariaDb();
+  p.typeCatalogueIdentifiant = db::ado::adNumeric;
+  p.raisonTypesCatalogue =
+      "the MySQL DDL writes a wide varchar as CHAR(n) and an identifier double as DECIMAL(15,0), "
+      "which the ODBC driver reports as a numeric";
+  return p;
+}
 
 class CibleSqlite : public Cible {
  public:

@@ -16,6 +16,8 @@ void PrintTo(const Valeur& v, std::ostream* os) {
     *os << "Texte(\"" << std::get<std::string>(brut) << "\")";
   } else if (v.estDate()) {
     *os << "Date(" << std::get<Date>(brut).jours << ")";
+  } else if (v.estMonnaie()) {
+    *os << "Monnaie(" << std::get<Monnaie>(brut).dixMilliemes << " dix-millièmes)";
   } else {
     *os << "Binaire(" << std::get<Binaire>(brut).octets.size() << " octets)";
   }

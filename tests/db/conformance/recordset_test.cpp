@@ -9,8 +9,12 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
+#include "main/reglages.h"
 #include "main/run_error.h"
+#include "mvt/decodeur_mvt.h"
+#include "mvt/mouvement.h"
 #include "support/conformance.h"
+#include "support/process.h"
 
 namespace regen::testing {
 namespace {
@@ -315,6 +319,114 @@ TEST_P(RecordsetConformance, NumbersAndDatesComeBackAsTheyWereWritten) {
       lignes(*autreConnexion(), select),
       (std::vector<std::vector<std::string>>{
           {"9999999999", "0.1", "-2147483647", "2000-01-01 00:00:01", "1999-12-31 00:00:00"}}));
+}
+
+struct CasType {
+  const char* declare;
+  const char* litteral;
+  const char* item;  // type code and value, as the tests' decoder reads them
+};
+
+// Columns of a file base, which stands for an Access base.
+const std::vector<CasType> kTypesFichier{
+    {"INTEGER", "-2147483648", "3:-2147483648"},
+    {"BIGINT", "-9007199254740992", "5:-9007199254740992"},
+    {"SMALLINT", "-32768", "2:-32768"},
+    {"DOUBLE", "0.1", "5:0.1"},
+    {"DECIMAL(10,2)", "-99999999.99", "5:-99999999.99"},
+    {"CURRENCY", "12345678901.2345", "6:123456789012345"},
+    {"TEXT(50)", "'Émile O''Hara  '", "202:\xC9mile O'Hara"},
+    {"MEMO", "'Zoë €'", "203:Zo\xEB \x80"},
+    {"BLOB", "X'00FF41'", "205:00FF41"},
+    {"VARBINARY(8)", "X'0A0B'", "128:0A0B"},
+    {"BIT", "1", "11:1"},
+    {"DATETIME", "'1899-12-29 06:00:00'", "7:-1.25"},
+    {"GUID", "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'", "72:"},
+    {"", "42", "3:42"},
+};
+
+// Columns of a MariaDB base, the product's own DDL among them (DECIMAL(15,0)
+// for an identifier double, NUMERIC(1) for a Boolean).
+const std::vector<CasType> kTypesMariaDb{
+    {"INT", "-2147483648", "3:-2147483648"},
+    {"INT UNSIGNED", "4294967295", "5:4294967295"},
+    {"BIGINT", "-9007199254740992", "5:-9007199254740992"},
+    {"BIGINT UNSIGNED", "9007199254740992", "5:9007199254740992"},
+    {"MEDIUMINT", "-8388608", "3:-8388608"},
+    {"SMALLINT", "-32768", "2:-32768"},
+    {"SMALLINT UNSIGNED", "65535", "3:65535"},
+    {"TINYINT", "-128", "2:-128"},
+    {"TINYINT UNSIGNED", "255", "17:255"},
+    {"YEAR", "2024", "2:2024"},
+    {"DOUBLE", "0.1", "5:0.1"},
+    {"FLOAT", "1.5", "4:1.5"},
+    {"DECIMAL(15,0)", "999999999999999", "5:999999999999999"},
+    {"DECIMAL(10,2)", "-12345678.91", "5:-12345678.91"},
+    {"DECIMAL(19,4)", "123456789012.3456", "5:123456789012.3456"},
+    {"DECIMAL(9,0)", "-999999999", "131:-999999999"},
+    {"NUMERIC(1)", "-1", "131:-1"},
+    {"DATETIME", "'2024-02-29 12:00:00'", "135:45351.5"},
+    {"DATETIME", "'1899-12-29 06:00:00'", "135:-1.25"},
+    {"DATE", "'2024-02-29'", "7:45351"},
+    {"TIME", "'06:00:00'", "7:0.25"},
+    {"CHAR(10)", "'ab  '", "130:ab"},
+    {"VARCHAR(50)", "'Émile O''Hara'", "202:\xC9mile O'Hara"},
+    {"TEXT", "'Zoë €'", "203:Zo\xEB \x80"},
+    {"LONGTEXT", "'x'", "203:x"},
+    {"ENUM('a','b')", "'b'", "202:b"},
+    {"BLOB", "UNHEX('00FF41')", "205:00FF41"},
+    {"BINARY(4)", "UNHEX('01020304')", "128:01020304"},
+    {"VARBINARY(8)", "UNHEX('0A0B')", "128:0A0B"},
+    {"BIT(1)", "1", "11:1"},
+    {"BIT(8)", "165", "128:A5"},
+};
+
+// Every column type of the target's engine reaches the movement record with
+// the value the row holds.
+TEST_P(RecordsetConformance, EveryColumnTypeCarriesItsValueToTheMovementRecord) {
+  if (cible().nom().starts_with("Odbc")) {
+    GTEST_SKIP() << "the ODBC provider keeps its own type mapping: through it a DECIMAL reads as "
+                    "a text, a BIGINT UNSIGNED as a 32-bit numeric (refused)";
+  }
+  const bool fichier = cible().dialecte() == db::dialecte::kAccess;
+  const std::vector<CasType>& cas = fichier ? kTypesFichier : kTypesMariaDb;
+  const std::string types = t("TYPES");
+  std::string creation = "CREATE TABLE " + types + " (ID DOUBLE";
+  std::string valeurs = "INSERT INTO " + types + " VALUES (1";
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    creation += ", C" + std::to_string(i) + " " + cas[i].declare;
+    valeurs += ", " + std::string(cas[i].litteral);
+  }
+  db->ExecuteSQL(creation + ")", 0);
+  db->ExecuteSQL(valeurs + ")", 0);
+
+  const Reglages avant = reglages();
+  DossierTemp dossier;
+  ecritFichier(dossier / "MVT.PRM", "1,1,Ovan.Mvt,x,CONTACT");
+  ecritFichier(dossier / "OvTblMvt.Des", "[CONTACT]");
+  reglages().cheminAppli = dossier.chemin();
+  mvtReinitialise();
+  std::string contenu;
+  try {
+    mvtInit(dossier.chemin(), db, "OvTblMvt.Des", "", 1);
+    std::int32_t options = 15;
+    auto rs = db->OpenRecordSet("SELECT * FROM [" + types + "]", modeouv::kAvantSeul, options);
+    for (; !rs->Eof(); rs->MoveNext()) mvtEcritFichier(types, *rs);
+    db::rsFerme(rs);
+    contenu = litFichier(dossier / "Ovan.Mvt");
+  } catch (const RunError& e) {
+    ADD_FAILURE() << e.description();
+  }
+  mvtReinitialise();
+  reglages() = avant;
+
+  const auto lus = DecodeurMvt(contenu).tout();
+  ASSERT_EQ(lus.size(), 1u);
+  ASSERT_EQ(lus[0].items.size(), cas.size());
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    EXPECT_EQ(lus[0].items[i].position, static_cast<int>(i + 1));
+    EXPECT_EQ(decrit(lus[0].items[i]), cas[i].item) << cas[i].declare;
+  }
 }
 
 REGEN_CONFORMANCE(RecordsetConformance);

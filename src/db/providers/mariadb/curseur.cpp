@@ -27,6 +27,8 @@ constexpr std::uint64_t kLigneLongueSupposee = 1u << 20;
 constexpr std::uint64_t kOctetsValeur = 16;
 constexpr std::uint64_t kOctetsNombre = 8;
 constexpr unsigned int kJeuBinaire = 63;
+// Every decimal of at most this many digits and no scale fits 32 bits.
+constexpr std::int32_t kChiffresEntier32 = 9;
 
 struct TypeServeur {
   enum_field_types code = MYSQL_TYPE_VAR_STRING;
@@ -47,7 +49,8 @@ InfoChamp champDe(std::string nom, const TypeServeur& t) {
   c.nom = std::move(nom);
   switch (t.code) {
     case MYSQL_TYPE_TINY:
-      c.type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adTinyInt;
+      // The movement record carries a tiny integer as one unsigned byte.
+      c.type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adSmallInt;
       break;
     case MYSQL_TYPE_SHORT:
       c.type = t.nonSigne ? ado::adInteger : ado::adSmallInt;
@@ -56,12 +59,11 @@ InfoChamp champDe(std::string nom, const TypeServeur& t) {
       c.type = ado::adInteger;
       break;
     case MYSQL_TYPE_LONG:
-      c.type = t.nonSigne ? ado::adBigInt : ado::adInteger;
+      c.type = t.nonSigne ? ado::adDouble : ado::adInteger;
       break;
     case MYSQL_TYPE_LONGLONG:
-      // No signed type of ADO holds every unsigned 64-bit value.
-      c.type = t.nonSigne ? ado::adNumeric : ado::adBigInt;
-      c.precision = t.nonSigne ? 20 : 0;
+      // As the product's identifiers: a double, exact up to 2^53.
+      c.type = ado::adDouble;
       break;
     case MYSQL_TYPE_YEAR:
       c.type = ado::adSmallInt;
@@ -74,13 +76,20 @@ InfoChamp champDe(std::string nom, const TypeServeur& t) {
       break;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-      c.type = ado::adNumeric;
+      // The movement record carries a numeric column as a 32-bit integer:
+      // other decimals (the identifier form DECIMAL(15,0) among them) travel
+      // as doubles.
+      c.type = t.echelle == 0 && t.precision > 0 && t.precision <= kChiffresEntier32
+                   ? ado::adNumeric
+                   : ado::adDouble;
       c.precision = t.precision;
       c.echelle = t.echelle;
+      // A double of length 15 is what the MySQL DDL writes as DECIMAL(15,0).
+      if (c.type == ado::adDouble && t.echelle == 0) c.taille = t.precision;
       break;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
-      c.type = ado::adDBDate;
+      c.type = ado::adDate;
       break;
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_DATETIME2:
@@ -90,10 +99,10 @@ InfoChamp champDe(std::string nom, const TypeServeur& t) {
       break;
     case MYSQL_TYPE_TIME:
     case MYSQL_TYPE_TIME2:
-      c.type = ado::adDBTime;
+      c.type = ado::adDate;
       break;
     case MYSQL_TYPE_BIT:
-      c.type = t.longueur == 1 ? ado::adBoolean : ado::adVarBinary;
+      c.type = t.longueur == 1 ? ado::adBoolean : ado::adBinary;
       c.taille = c.type == ado::adBoolean ? 0 : tailleBornee((t.longueur + 7) / 8);
       break;
     case MYSQL_TYPE_STRING:
@@ -116,7 +125,7 @@ InfoChamp champDe(std::string nom, const TypeServeur& t) {
       c.type = ado::adVariant;
       break;
     default:  // VARCHAR, VAR_STRING, ENUM, SET and the types of later servers
-      c.type = t.binaire ? ado::adVarBinary : ado::adVarWChar;
+      c.type = t.binaire ? ado::adBinary : ado::adVarWChar;
       c.taille = tailleBornee(t.longueur);
       break;
   }
@@ -485,8 +494,10 @@ void CurseurMariadb::litLigne() {
                                     std::min<std::size_t>(c.longueur, c.octets.size()));
       switch (c.nature) {
         case Nature::entier:
-          if (c.typeAdo == ado::adNumeric) {
-            v = Valeur(static_cast<double>(static_cast<unsigned long long>(c.entier)));
+          if (c.nonSigne && c.entier < 0) {
+            // Beyond the signed range: the exact digits, which no double
+            // holds, so that writing them as a double is refused.
+            v = Valeur(std::to_string(static_cast<unsigned long long>(c.entier)));
           } else {
             v = Valeur(static_cast<std::int64_t>(c.entier));
           }
@@ -503,7 +514,12 @@ void CurseurMariadb::litLigne() {
           v = Valeur(c.reel);
           break;
         case Nature::decimal:
-          v = Valeur(reelDe(octets));
+          // A decimal that a double would change keeps its digits.
+          if (const auto d = doubleExactDe(octets); d || c.typeAdo == ado::adNumeric) {
+            v = Valeur(d ? *d : reelDe(octets));
+          } else {
+            v = Valeur(std::string(octets));
+          }
           break;
         case Nature::date: {
           const MYSQL_TIME& t = c.temps;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/providers/sqlite/erreur.h"
+#include "main/run_error.h"
 #include "platform/texte.h"
 
 namespace regen::db::sqlite {
@@ -32,8 +33,10 @@ constexpr std::array kTypesConnus{
     TypeConnu{"INT2", ado::adSmallInt},
     TypeConnu{"BYTE", ado::adUnsignedTinyInt},
     TypeConnu{"TINYINT", ado::adUnsignedTinyInt},
-    TypeConnu{"BIGINT", ado::adBigInt},
-    TypeConnu{"INT8", ado::adBigInt},
+    // Access has no 64-bit integer: a double holds these values up to 2^53,
+    // as the product's identifiers.
+    TypeConnu{"BIGINT", ado::adDouble},
+    TypeConnu{"INT8", ado::adDouble},
     TypeConnu{"COUNTER", ado::adInteger},
     TypeConnu{"AUTOINCREMENT", ado::adInteger},
     TypeConnu{"REAL", ado::adDouble},
@@ -44,8 +47,10 @@ constexpr std::array kTypesConnus{
     TypeConnu{"FLOAT4", ado::adSingle},
     TypeConnu{"CURRENCY", ado::adCurrency},
     TypeConnu{"MONEY", ado::adCurrency},
-    TypeConnu{"DECIMAL", ado::adNumeric},
-    TypeConnu{"NUMERIC", ado::adNumeric},
+    // The movement record carries a numeric column as an integer: SQLite
+    // keeps these values as integers or doubles, which a double carries whole.
+    TypeConnu{"DECIMAL", ado::adDouble},
+    TypeConnu{"NUMERIC", ado::adDouble},
     TypeConnu{"TEXT", ado::adVarWChar},
     TypeConnu{"VARCHAR", ado::adVarWChar},
     TypeConnu{"CHAR", ado::adVarWChar},
@@ -76,8 +81,8 @@ constexpr std::array kTypesConnus{
     TypeConnu{"IMAGE", ado::adLongVarBinary},
     TypeConnu{"GENERAL", ado::adLongVarBinary},
     TypeConnu{"OLEOBJECT", ado::adLongVarBinary},
-    TypeConnu{"BINARY", ado::adVarBinary},
-    TypeConnu{"VARBINARY", ado::adVarBinary},
+    TypeConnu{"BINARY", ado::adBinary},
+    TypeConnu{"VARBINARY", ado::adBinary},
     TypeConnu{"GUID", ado::adGUID},
     TypeConnu{"UNIQUEIDENTIFIER", ado::adGUID},
 };
@@ -88,7 +93,7 @@ bool contient(std::string_view texte, std::string_view quoi) {
 
 // The type of a name the list does not know, by SQLite's own affinity rules.
 std::int32_t typeParAffinite(std::string_view nom) {
-  std::int32_t type = ado::adNumeric;
+  std::int32_t type = ado::adDouble;
   if (nom.empty()) {
     type = ado::adVariant;
   } else if (contient(nom, "INT")) {
@@ -172,11 +177,33 @@ Valeur valeurLibre(sqlite3_stmt* instruction, int i) {
   return v;
 }
 
+// An amount exactly, from an integer, a decimal text or a double's shortest
+// decimal form; a value that is no amount stays as it is, for the writer that
+// needs an amount to refuse it with its place.
+Valeur montant(Valeur v) {
+  try {
+    if (!v.estNull()) v = Valeur(v.enMonnaie());
+  } catch (const RunError&) {
+  }
+  return v;
+}
+
+// An integer stored in a column of a floating type: as a double, unless the
+// double would change it.
+Valeur reelOuEntier(sqlite3_stmt* instruction, int i) {
+  constexpr std::int64_t kEntierExactMax = std::int64_t{1} << 53;
+  const sqlite3_int64 n = sqlite3_column_int64(instruction, i);
+  return n > kEntierExactMax || n < -kEntierExactMax ? Valeur(static_cast<std::int64_t>(n))
+                                                     : Valeur(static_cast<double>(n));
+}
+
 Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
   const int stockage = sqlite3_column_type(instruction, i);
   const bool nombre = stockage == SQLITE_INTEGER || stockage == SQLITE_FLOAT;
   Valeur v = valeurBrute(instruction, i);
-  if (type == ado::adDate) {
+  if (type == ado::adCurrency) {
+    v = montant(std::move(v));
+  } else if (type == ado::adDate) {
     if (nombre) {
       v = Valeur(Date{sqlite3_column_double(instruction, i)});
     } else if (stockage == SQLITE_TEXT) {
@@ -187,7 +214,9 @@ Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
   } else if (type == ado::adBoolean && nombre) {
     // The Access engine's true is -1.
     v = Valeur(static_cast<std::int64_t>(sqlite3_column_double(instruction, i) != 0 ? -1 : 0));
-  } else if (estTypeReel(type) && nombre) {
+  } else if (estTypeReel(type) && stockage == SQLITE_INTEGER) {
+    v = reelOuEntier(instruction, i);
+  } else if (estTypeReel(type) && stockage == SQLITE_FLOAT) {
     v = Valeur(sqlite3_column_double(instruction, i));
   } else if (estTypeTexte(type)) {
     if (stockage == SQLITE_INTEGER) {
@@ -209,7 +238,7 @@ std::int32_t typeDeValeur(const Valeur& v) {
     const std::int64_t n = v.enEntier();
     const bool court = n >= std::numeric_limits<std::int32_t>::min() &&
                        n <= std::numeric_limits<std::int32_t>::max();
-    type = court ? ado::adInteger : ado::adBigInt;
+    type = court ? ado::adInteger : ado::adDouble;
   } else if (v.estReel()) {
     type = ado::adDouble;
   } else if (v.estDate()) {
@@ -266,10 +295,10 @@ InfoChamp champDeclare(std::string nom, std::string_view typeDeclare) {
   } else if (champ.type == ado::adLongVarWChar && taille > 0) {
     champ.type = ado::adVarWChar;
     champ.taille = taille;
-  } else if (champ.type == ado::adVarBinary) {
+  } else if (champ.type == ado::adBinary) {
     if (taille <= 0) champ.type = ado::adLongVarBinary;
     champ.taille = std::max(taille, 0);
-  } else if (champ.type == ado::adNumeric) {
+  } else if (mot == "DECIMAL" || mot == "NUMERIC") {
     champ.precision = taille;
     champ.echelle = arguments.size() > 1 ? arguments[1] : 0;
   }

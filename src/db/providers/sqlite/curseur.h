@@ -14,8 +14,10 @@
 namespace regen::db::sqlite {
 
 // The field of a column named `nom` declared with the type `typeDeclare`
-// ("TEXT(50)", "COUNTER", "DECIMAL(10,2)"...). A column without declared type
-// reads as adVariant.
+// ("TEXT(50)", "COUNTER", "DECIMAL(10,2)"...): the code of the Access type
+// that holds its values, so that every value reaches the movement record
+// (doc/fichier-mouvements.md). A column without declared type reads as
+// adVariant; the movement record takes each of its values by its kind.
 InfoChamp champDeclare(std::string nom, std::string_view typeDeclare);
 
 class CurseurSqlite final : public Curseur {
