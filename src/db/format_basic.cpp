@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -78,8 +79,98 @@ std::vector<std::string> sections(std::string_view f) {
   return s;
 }
 
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> caracteres(std::string_view s) {
+  std::vector<std::string> c;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool suite = (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    if (suite && !c.empty()) {
+      c.back() += s[i];
+    } else {
+      c.emplace_back(1, s[i]);
+    }
+  }
+  return c;
+}
+
+// The exponent of a scientific number format: "E+" writes the sign always,
+// "E-" only for a negative exponent; the "0" that follow give its least
+// number of digits.
+struct Exposant {
+  std::size_t position = std::string_view::npos;  // of the "E"
+  std::size_t fin = 0;                            // after its digits
+  bool signeToujours = false;
+  int chiffres = 0;
+};
+
+Exposant chercheExposant(std::string_view f) {
+  Exposant e;
+  std::string ignore;
+  for (std::size_t i = 0; i < f.size() && e.position == std::string_view::npos;) {
+    const std::size_t lit = litteral(f, i, ignore);
+    if (lit == 0 && (f[i] == 'E' || f[i] == 'e') && i + 1 < f.size() &&
+        (f[i + 1] == '+' || f[i + 1] == '-')) {
+      e.position = i;
+      e.signeToujours = f[i + 1] == '+';
+      e.fin = i + 2;
+      while (e.fin < f.size() && (f[e.fin] == '0' || f[e.fin] == '#')) {
+        e.chiffres += f[e.fin] == '0';
+        ++e.fin;
+      }
+    }
+    i += lit > 0 ? lit : 1;
+  }
+  return e;
+}
+
+std::string formateSection(double n, std::string_view f, const ConventionsFormat& conv);
+
+// A non-negative number in scientific form: as many integer digits as the
+// mantissa has integer placeholders.
+std::string formateScientifique(double n, std::string_view f, const Exposant& e,
+                                const ConventionsFormat& conv) {
+  const std::string_view mantisse = f.substr(0, e.position);
+  int entiers = 0, decimales = 0;
+  bool point = false;
+  std::string ignore;
+  for (std::size_t i = 0; i < mantisse.size();) {
+    const std::size_t lit = litteral(mantisse, i, ignore);
+    const char c = lit > 0 ? '\0' : mantisse[i];
+    if (c == '.') point = true;
+    if (c == '0' || c == '#') ++(point ? decimales : entiers);
+    i += lit > 0 ? lit : 1;
+  }
+  entiers = std::max(entiers, 1);
+  decimales = std::min(decimales, 20);
+  int exposant = n > 0 ? static_cast<int>(std::floor(std::log10(n))) - (entiers - 1) : 0;
+  double m = n > 0 ? n / std::pow(10.0, exposant) : 0;
+  const double echelle = std::pow(10.0, decimales);
+  // 9.996 written with two decimals is 10.00: one more to the exponent.
+  if (std::round(m * echelle) / echelle >= std::pow(10.0, entiers)) {
+    ++exposant;
+    m = n / std::pow(10.0, exposant);
+  }
+  std::string chiffres = std::to_string(std::abs(exposant));
+  while (static_cast<int>(chiffres.size()) < e.chiffres) chiffres.insert(0, "0");
+  std::string sortie = formateSection(m, mantisse, conv) + f[e.position] +
+                       (exposant < 0      ? "-"
+                        : e.signeToujours ? "+"
+                                          : "") +
+                       chiffres;
+  for (std::size_t i = e.fin; i < f.size();) {
+    const std::size_t lit = litteral(f, i, sortie);
+    if (lit == 0) sortie += f[i];
+    i += lit > 0 ? lit : 1;
+  }
+  return sortie;
+}
+
 // A non-negative number written with one section of a number format.
 std::string formateSection(double n, std::string_view f, const ConventionsFormat& conv) {
+  const Exposant exposant = chercheExposant(f);
+  if (exposant.position != std::string_view::npos) {
+    return formateScientifique(n, f, exposant, conv);
+  }
   int entiers0 = 0, decimales0 = 0, decimales = 0, placeEntiers = 0;
   bool point = false, groupes = false, pourcent = false;
   std::string ignore;
@@ -185,6 +276,10 @@ std::optional<std::string> modeleNomme(std::string_view nom, const ConventionsFo
     modele = "#,##0.00";
   } else if (n == "percent") {
     modele = "0.00%";
+  } else if (n == "currency") {
+    modele = "#,##0.00 " + c.monnaie;
+  } else if (n == "scientific") {
+    modele = "0.00E+00";
   }
   return modele;
 }
@@ -300,6 +395,118 @@ std::string formateNombre(double n, std::string_view f, const ConventionsFormat&
     // A negative number rounded to zero shows no sign.
     const bool chiffreNonNul = sortie.find_first_of("123456789") != std::string::npos;
     if (n < 0 && chiffreNonNul) sortie.insert(0, "-");
+  }
+  return sortie;
+}
+
+bool estFormatTexte(std::string_view f) {
+  bool place = false, casse = false, date = false, nombre = false;
+  std::string ignore;
+  for (std::size_t i = 0; i < f.size();) {
+    const std::size_t lit = litteral(f, i, ignore);
+    if (lit > 0) {
+      i += lit;
+    } else {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+      place = place || c == '@' || c == '&';
+      casse = casse || c == '<' || c == '>';
+      date = date || std::string_view("dmyhnsqw").find(c) != std::string_view::npos;
+      nombre = nombre || c == '0' || c == '#';
+      ++i;
+    }
+  }
+  return !nombre && (place || (casse && !date));
+}
+
+std::string formateTexte(std::string_view texte, std::string_view modele) {
+  // The second section is for an empty text.
+  const std::vector<std::string> s = sections(modele);
+  const std::string& f = texte.empty() && s.size() >= 2 ? s[1] : s[0];
+  bool majuscules = false, minuscules = false, gauche = false;
+  std::size_t places = 0;
+  std::string ignore;
+  for (std::size_t i = 0; i < f.size();) {
+    const std::size_t lit = litteral(f, i, ignore);
+    const char c = lit > 0 ? '\0' : f[i];
+    places += c == '@' || c == '&';
+    majuscules = majuscules || c == '>';
+    minuscules = minuscules || c == '<';
+    gauche = gauche || c == '!';
+    i += lit > 0 ? lit : 1;
+  }
+  const std::vector<std::string> car = caracteres(majuscules   ? text::upper(texte)
+                                                  : minuscules ? text::lower(texte)
+                                                               : std::string(texte));
+  // The placeholders take the characters from the right, or from the left
+  // with "!"; characters beyond the placeholders go with the first (last) one.
+  const std::ptrdiff_t decalage =
+      gauche ? 0 : static_cast<std::ptrdiff_t>(places) - static_cast<std::ptrdiff_t>(car.size());
+  auto caractere = [&](std::ptrdiff_t k) {
+    return k >= 0 && k < static_cast<std::ptrdiff_t>(car.size()) ? car[static_cast<std::size_t>(k)]
+                                                                 : std::string();
+  };
+  std::string sortie;
+  std::ptrdiff_t place = 0;
+  for (std::size_t i = 0; i < f.size();) {
+    const std::size_t lit = litteral(f, i, sortie);
+    const char c = lit > 0 ? '\0' : f[i];
+    if (c == '@' || c == '&') {
+      const std::ptrdiff_t k = place - decalage;
+      std::string ici = caractere(k);
+      if (place == 0 && decalage < 0) {
+        for (std::ptrdiff_t j = 0; j < -decalage; ++j) ici.insert(0, caractere(k - 1 - j));
+      }
+      if (gauche && place + 1 == static_cast<std::ptrdiff_t>(places)) {
+        for (std::size_t j = places; j < car.size(); ++j) ici += car[j];
+      }
+      sortie += ici.empty() && c == '@' ? " " : ici;
+      ++place;
+    } else if (c != '\0' && c != '<' && c != '>' && c != '!') {
+      sortie += c;
+    }
+    i += lit > 0 ? lit : 1;
+  }
+  if (places == 0) {
+    for (const std::string& x : car) sortie += x;
+  }
+  return sortie;
+}
+
+std::string texteDateGenerale(Date d, const ConventionsFormat& c) {
+  const double jour = std::trunc(d.jours);
+  const bool avecHeure = d.jours != jour;
+  std::string t;
+  if (jour == 0 && avecHeure) {
+    t = formateDate(d, "hh:nn:ss");
+  } else {
+    t = formateDate(d, text::replaceAll(c.dateCourte, "M", "m"));
+    if (avecHeure) t += " " + formateDate(d, "hh:nn:ss");
+  }
+  return t;
+}
+
+std::string formate(const LecturesFormat& v, std::string_view format, const ConventionsFormat& c) {
+  const std::string nom = text::lower(text::trim(format));
+  std::string sortie = v.texte;
+  if (nom == "yes/no" || nom == "true/false" || nom == "on/off") {
+    if (v.booleen) {
+      sortie = nom == "yes/no"       ? (*v.booleen ? "Oui" : "Non")
+               : nom == "true/false" ? (*v.booleen ? "Vrai" : "Faux")
+                                     : (*v.booleen ? "Actif" : "Inactif");
+    }
+  } else if (nom == "general number") {
+    if (v.nombre) sortie = text::replaceAll(text::formatNumber(*v.nombre), ".", c.sepDecimal);
+  } else if (nom == "general date") {
+    if (v.date) sortie = texteDateGenerale(*v.date, c);
+  } else if (!nom.empty()) {
+    const std::string modele = modeleNomme(nom, c).value_or(std::string(format));
+    if (estFormatTexte(modele)) {
+      sortie = formateTexte(v.texte, modele);
+    } else if (estFormatDate(modele)) {
+      if (v.date) sortie = formateDate(*v.date, modele);
+    } else if (v.nombre) {
+      sortie = formateNombre(*v.nombre, modele, c);
+    }
   }
   return sortie;
 }

@@ -9,7 +9,6 @@
 
 #include "main/reglages.h"
 #include "main/run_error.h"
-#include "platform/format_date.h"
 #include "platform/texte.h"
 
 namespace regen::fml {
@@ -178,21 +177,20 @@ std::optional<db::Date> dateDe(const db::Valeur& v) {
 std::string texteDe(const db::Valeur& v) {
   std::string t;
   if (v.estDate()) {
-    const db::Date d = std::get<db::Date>(v.brut());
-    const double jour = std::trunc(d.jours);
-    const bool avecHeure = d.jours != jour;
-    if (jour == 0 && avecHeure) {
-      t = formatDateWindows(d, "HH:mm:ss");
-    } else {
-      t = formatDateWindows(d, reglages().dateCourte);
-      if (avecHeure) t += " " + formatDateWindows(d, "HH:mm:ss");
-    }
+    t = db::texteDateGenerale(std::get<db::Date>(v.brut()), conventionsPoste());
   } else if (v.estReel()) {
     t = text::formatNumber(std::get<double>(v.brut()));
   } else if (!v.estNull() && !v.estBinaire()) {
     t = v.enTexte();
   }
   return t;
+}
+
+db::ConventionsFormat conventionsPoste() {
+  db::ConventionsFormat c;
+  c.sepDecimal = reglages().sepDecimal.empty() ? "." : reglages().sepDecimal;
+  c.dateCourte = reglages().dateCourte;
+  return c;
 }
 
 db::Valeur nombreGeneral(double v) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/format_basic.h"
 #include "db/valeur.h"
 
 namespace regen::fml {
@@ -43,8 +44,12 @@ std::optional<db::Date> dateDe(const db::Valeur& v);
 // workstation's short date pattern separated by "/", "-" or ".", each
 // optionally followed by a time "hh:mm" or "hh:mm:ss"; or a time alone.
 std::optional<db::Date> dateDeTexte(std::string_view texte);
-// The text form of a value (see cFmlElt::SVal).
+// The text form of a value (see cFmlElt::SVal): numbers in the general
+// numeric form, dates as Format's "General Date" writes them.
 std::string texteDe(const db::Valeur& v);
+
+// The workstation's decimal separator and short date pattern, for Format.
+db::ConventionsFormat conventionsPoste();
 
 // A numeric result as the evaluator holds it: the number its general
 // numeric text reads back to. Raises 6 for a result that is not finite.

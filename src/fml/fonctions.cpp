@@ -462,7 +462,9 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
       {"ISNUMERIC",
        [](const Appel& a) { return logique(!a.v(0).estDate() && nombreDe(a.v(0)).has_value()); }},
       {"ISNULL", [](const Appel& a) { return logique(a.null(0)); }},
-      {"ISEMPTY", [](const Appel& a) { return logique(a.v(0).estTexte() && a.t(0).empty()); }},
+      // Empty is the value of a variable never assigned; no value of a formula
+      // is one: neither "" nor Null is Empty.
+      {"ISEMPTY", [](const Appel&) { return logique(false); }},
       {"BLANK", [](const Appel& a) { return logique(a.null(0) || text::trim(a.t(0)).empty()); }},
       {"FIX", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::trunc(a.n(0))); }},
       {"INT", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::floor(a.n(0))); }},

@@ -1,7 +1,6 @@
 // The Format function of formulas: the rules of db/format_basic.h with the
-// workstation's decimal separator and short date pattern, plus the formats
-// that depend on the value ("General Number", "General Date", "Yes/No",
-// "True/False", "On/Off").
+// workstation's decimal separator and short date pattern, over the values
+// as the formula language reads them. Null gives an empty text.
 #pragma once
 
 #include <string>

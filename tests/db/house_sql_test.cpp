@@ -286,7 +286,7 @@ TEST_F(HouseSqlTest, Format) {
       {"FORMAT(-3, '0.0;(0.0);\"zéro\"')", "(3,0)"},
       {"FORMAT(0, '0.0;(0.0);\"zéro\"')", "zéro"},
       {"FORMAT('2024-01-05 17:08:09', 'ww w A/P')", "1 6 P"},
-      {"FORMAT(12.5, 'General Number')", "12.5"},
+      {"FORMAT(12.5, 'General Number')", "12,5"},
       {"FORMAT(7, '000')", "007"},
       {"FORMAT(2.5, '0')", "3"},
       {"FORMAT(1.5, 'Fixed')", "1,50"},

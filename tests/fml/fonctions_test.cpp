@@ -151,7 +151,7 @@ TEST_F(Fonctions, Conversions) {
       {"IsDate(CDate(\"01/01/2020\"))", "-1"},
       {"ISNULL(Null)", "-1"},
       {"ISNULL(\"\")", "0"},
-      {"IsEmpty(\"\")", "-1"},
+      {"IsEmpty(\"\")", "0"},
       {"IsEmpty(\" \")", "0"},
       {"IsEmpty(Null)", "0"},
       {"Blank(\"  \")", "-1"},

@@ -136,5 +136,25 @@ TEST_F(Parite, TranslationsRunOnSqliteAsTheEvaluatorComputes) {
   }
 }
 
+// Mobile bases are SQLite files too: their date parts run there.
+TEST_F(Parite, DatePartsOfTheMobileDialectRunOnSqlite) {
+  db::SsqlDialecte mobile;
+  mobile.typ = db::dialecte::kMobile;
+  mobile.appliqueDialecte();
+  const std::pair<const char*, double> cas[] = {
+      {"YEAR(FLD(\"dt\"))", 2021}, {"DAY(FLD(\"dt\"))", 5}, {"YEAR(FLD(\"dt\")) - 1", 2020}};
+  for (const auto& [formule, attendu] : cas) {
+    const auto fml = fmlAnalyse(fmlTableSQL(mobile, this), formule, optfml::kAffiche);
+    ASSERT_TRUE(fml) << formule << ": " << errFml().description;
+    std::string sql =
+        "SELECT " + fmlPourSQL(*fml, mobile, this) + " FROM [T] AS [T] WHERE [T].[id] = 1";
+    std::int32_t options = 15;
+    mobile.FormateSSQL(sql, options);
+    const auto n = fml::nombreDe(valeurDe(sql));
+    ASSERT_TRUE(n) << sql;
+    EXPECT_EQ(*n, attendu) << sql;
+  }
+}
+
 }  // namespace
 }  // namespace regen::testing

@@ -152,17 +152,17 @@ TEST_F(RequeteurFormuleTest, ComputedColumnsAndConditionsInEachDialect) {
        "ORDER BY (IIF(ISNULL([CTC].[N]) , 0, [CTC].[N]) * 2 + 1) DESC"},
       {S,
        "SELECT [CTC].[NOM], [CTC].[N], (ISNULL([CTC].[N] , 0) * 2 + 1), "
-       "([CTC].[NOM] + ' - ' + ISNULL([SOC].[LIB] , '')), [SOC].[LIB] "
+       "(ISNULL([CTC].[NOM] , '') + ' - ' + ISNULL([SOC].[LIB] , '')), [SOC].[LIB] "
        "FROM [CTC] INNER JOIN [SOC] ON [CTC].[IDSOC] = [SOC].[ID] "
        "WHERE  ((ISNULL([CTC].[N] , 0) * 2 + 1) > 10 AND "
-       "([CTC].[NOM] + ' - ' + ISNULL([SOC].[LIB] , '')) LIKE '%Alpha%') "
+       "(ISNULL([CTC].[NOM] , '') + ' - ' + ISNULL([SOC].[LIB] , '')) LIKE '%Alpha%') "
        "ORDER BY (ISNULL([CTC].[N] , 0) * 2 + 1) DESC"},
       {M,
        "SELECT [CTC].[NOM], [CTC].[N], (IFNULL([CTC].[N] , 0) * 2 + 1), "
-       "(CONCAT([CTC].[NOM],' - ',IFNULL([SOC].[LIB] , ''))), [SOC].[LIB] "
+       "(CONCAT(IFNULL([CTC].[NOM] , ''),' - ',IFNULL([SOC].[LIB] , ''))), [SOC].[LIB] "
        "FROM [CTC] INNER JOIN [SOC] ON `CTC`.`IDSOC` = `SOC`.`ID` "
        "WHERE  ((IFNULL([CTC].[N] , 0) * 2 + 1) > 10 AND "
-       "(CONCAT([CTC].[NOM],' - ',IFNULL([SOC].[LIB] , ''))) LIKE '%Alpha%') "
+       "(CONCAT(IFNULL([CTC].[NOM] , ''),' - ',IFNULL([SOC].[LIB] , ''))) LIKE '%Alpha%') "
        "ORDER BY (IFNULL([CTC].[N] , 0) * 2 + 1) DESC"},
       {O,
        "SELECT [CTC].[NOM], [CTC].[N], (NVL([CTC].[N] , 0) * 2 + 1), "

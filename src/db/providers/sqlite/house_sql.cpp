@@ -891,11 +891,35 @@ void fnCvdate(const Appel& a) {
   }
 }
 
+// A text in the form the base stores its dates in ("YYYY-MM-DD HH:MM:SS").
+std::optional<Date> dateStockee(std::string_view t) {
+  std::optional<Date> d;
+  if (t.size() == 19) d = dateIso(t);
+  if (d && texteIso(*d) != t) d.reset();
+  return d;
+}
+
+ConventionsFormat conventions(const Appel& a) {
+  ConventionsFormat c;
+  c.sepDecimal = a.style().sepDecimal;
+  c.dateCourte = a.style().dateCourte;
+  return c;
+}
+
+// A value as CStr and "&" write it: a number in the general numeric form, a
+// date of the base as its short date and time, not in its stored form.
+std::string texteBasic(const Appel& a, int i) {
+  std::string t = a.texte(i);
+  const auto d = a.stockage(i) == SQLITE_TEXT ? dateStockee(t) : std::nullopt;
+  if (d) t = texteDateGenerale(*d, conventions(a));
+  return t;
+}
+
 void fnCstr(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
   } else {
-    a.resultat(a.texte(0));
+    a.resultat(texteBasic(a, 0));
   }
 }
 
@@ -1190,7 +1214,7 @@ void fnConcat(const Appel& a) {
   bool toutNull = true;
   for (int i = 0; i < a.nombre(); ++i) {
     toutNull = toutNull && a.estNull(i);
-    resultat += a.texte(i);
+    resultat += texteBasic(a, i);
   }
   if (toutNull) {
     a.resultatNull();
@@ -1200,40 +1224,29 @@ void fnConcat(const Appel& a) {
 }
 
 // FORMAT(value, format): the Format rules of db/format_basic.h, written for
-// the workstation of the connection, and "General Date" and "General Number".
+// the workstation of the connection.
 void fnFormat(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
-  } else if (a.nombre() < 2 || a.estNull(1) || a.texte(1).empty()) {
-    a.resultat(a.texte(0));
   } else {
-    const std::string format = a.texte(1);
-    const std::string nom = text::lower(text::trim(format));
-    const ConventionsFormat c{a.style().sepDecimal, a.style().dateCourte};
-    const std::string courte = text::replaceAll(c.dateCourte, "M", "m");
-    std::string modele = modeleNomme(nom, c).value_or(format);
-    bool date = estFormatDate(modele);
-    if (nom == "general date") {
-      const auto d = a.dateSiPossible(0);
-      const double jours = d ? d->jours : 0;
-      modele = jours == std::floor(jours) ? courte
-               : std::floor(jours) == 0   ? "hh:nn:ss"
-                                          : courte + " hh:nn:ss";
-      date = true;
-    } else if (nom == "general number") {
-      modele = "";
-      date = false;
+    LecturesFormat v;
+    v.nombre = a.nombreSiPossible(0);
+    v.date = a.dateSiPossible(0);
+    // A date counts its days, as in Basic.
+    if (!v.nombre && a.stockage(0) == SQLITE_TEXT && dateStockee(a.texte(0))) {
+      v.nombre = v.date->jours;
     }
-    // A value that does not read as the format's kind is written unchanged.
-    const auto d = date ? a.dateSiPossible(0) : std::nullopt;
-    const auto n = date || modele.empty() ? std::nullopt : a.nombreSiPossible(0);
-    if (d) {
-      a.resultat(formateDate(*d, modele));
-    } else if (n) {
-      a.resultat(formateNombre(*n, modele, c));
-    } else {
-      a.resultat(a.texte(0));
+    v.texte = texteBasic(a, 0);
+    if (v.nombre) {
+      v.booleen = *v.nombre != 0;
+    } else if (text::equalsNoCase(text::trim(v.texte), "True") ||
+               text::equalsNoCase(text::trim(v.texte), "Vrai")) {
+      v.booleen = true;
+    } else if (text::equalsNoCase(text::trim(v.texte), "False") ||
+               text::equalsNoCase(text::trim(v.texte), "Faux")) {
+      v.booleen = false;
     }
+    a.resultat(formate(v, a.nombre() < 2 || a.estNull(1) ? "" : a.texte(1), conventions(a)));
   }
 }
 
