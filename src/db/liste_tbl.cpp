@@ -157,16 +157,17 @@ void ajouteIdx(DbTbl& t, std::string_view nom, std::string_view champs, bool pri
   t.ajouteIdx(std::move(idx));
 }
 
-// Indexes from the catalog. SQLite keeps neither the name of a primary key,
-// nor the primary role of an index created after its table, nor the senses:
-// the dictionary row of the same index on the same fields gives them back.
+// Indexes from the catalog. SQLite keeps neither the name of a primary key
+// nor the primary role of an index created after its table: the dictionary
+// row of the same index on the same fields gives them back.
 void idxDuCatalogue(DataBase& db, DbTbl& t, const std::vector<LigneIdx>* lignes) {
   const bool sqlite = db.typ == dialecte::kAccess || db.typ == dialecte::kMobile;
   for (const InfoIndex& info : db.catalogue->index(t.nom())) {
     std::string nom = nomIdxDescription(db.typ, t.nom(), info.nom);
     std::string champs;
-    for (const std::string& c : info.champs) {
-      champs += (champs.empty() ? "" : ";") + c;
+    for (std::size_t i = 0; i < info.champs.size(); ++i) {
+      const bool descendant = i < info.descendants.size() && info.descendants[i];
+      champs += (champs.empty() ? "" : ";") + std::string(descendant ? "-" : "") + info.champs[i];
     }
     bool primaire = info.primaire;
     const bool unique = info.unique || info.primaire;

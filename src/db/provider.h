@@ -62,6 +62,7 @@ struct InfoIndex {
   bool primaire = false;
   bool unique = false;
   std::vector<std::string> champs;  // in key order
+  std::vector<bool> descendants{};  // per field of champs; a missing one is ascending
 };
 
 // A result being read, row after row, without holding the rows in memory.

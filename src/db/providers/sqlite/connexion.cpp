@@ -435,12 +435,15 @@ std::vector<InfoIndex> ConnexionSqlite::index(std::string_view table) {
     }
   }
   for (InfoIndex& idx : resultat) {
-    Instruction info = prepareInterne("SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno",
-                                      {idx.nom, schema});
+    Instruction info = prepareInterne(
+        "SELECT name, desc FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno",
+        {idx.nom, schema});
     while (verifie(lien_->db, sqlite3_step(info.get()), *erreurs_) == SQLITE_ROW) {
       // An expression of an index on expressions has no field name.
-      if (sqlite3_column_type(info.get(), 0) != SQLITE_NULL)
+      if (sqlite3_column_type(info.get(), 0) != SQLITE_NULL) {
         idx.champs.push_back(colonneTexte(info.get(), 0));
+        idx.descendants.push_back(sqlite3_column_int(info.get(), 1) != 0);
+      }
     }
     if (idx.primaire) {
       // The primary index reads as in an Access base, whatever SQLite called it.
