@@ -37,7 +37,17 @@ constexpr std::size_t kShortestTitle = 12;
 constexpr std::string_view kSeparator = "  ";
 constexpr std::string_view kEllipsis = "…";
 
-enum Piece : std::size_t { kTitle, kBar, kCounter, kElapsed, kRate, kRemaining, kHint, kPieces };
+enum Piece : std::size_t {
+  kTitle,
+  kBar,
+  kPercent,
+  kCounter,
+  kElapsed,
+  kRate,
+  kRemaining,
+  kHint,
+  kPieces
+};
 
 std::size_t currentWidth() {
   std::size_t width = kDefaultWidth;
@@ -59,20 +69,39 @@ void emit(std::string_view bytes, std::size_t shown) {
   realLineShown = shown > 0 && !screen.overridden ? 1 : 0;
 }
 
-std::string barAndPercent(double percent, std::size_t cells) {
+std::string bar(double percent, std::size_t cells) {
   const double p = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
   const auto full = static_cast<std::size_t>(p * static_cast<double>(cells) / 100.0);
-  char number[8];
-  std::snprintf(number, sizeof number, "%3d %%", static_cast<int>(p));
-  return "[" + std::string(full, '#') + std::string(cells - full, '.') + "] " + number;
+  return "[" + std::string(full, '#') + std::string(cells - full, '.') + "]";
 }
 
+// Three characters for the number, so that the rest of the line stays put.
+std::string percentText(double percent) {
+  const double p = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d %%", static_cast<int>(p));
+  return number;
+}
+
+// The end of the title in at most `room` characters, from the start of a word
+// when one begins there: its end names the object at work.
+std::string titleEnd(std::string_view title, std::size_t room) {
+  if (text::length(title) <= room) return std::string(title);
+  // The ellipsis alone tells nothing.
+  if (room < 2) return "";
+  std::string end = text::right(title, room - 1);
+  const std::size_t blank = end.find(' ');
+  if (blank != std::string::npos && blank + 1 < end.size()) end.erase(0, blank + 1);
+  return std::string(kEllipsis) + end;
+}
+
+// The bar and its percent read as one piece.
 std::string join(const std::vector<std::string>& pieces) {
   std::string line;
-  for (const std::string& piece : pieces) {
-    if (piece.empty()) continue;
-    if (!line.empty()) line += kSeparator;
-    line += piece;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].empty()) continue;
+    if (!line.empty()) line += i == kPercent && !pieces[kBar].empty() ? " " : kSeparator;
+    line += pieces[i];
   }
   return line;
 }
@@ -87,7 +116,8 @@ std::string layoutStatus(const StatusContent& content, std::size_t width) {
   const std::size_t limit = width > 1 ? width - 1 : 0;
   std::vector<std::string> pieces(kPieces);
   pieces[kTitle] = content.title;
-  pieces[kBar] = barAndPercent(content.percent, kBarCells);
+  pieces[kBar] = bar(content.percent, kBarCells);
+  pieces[kPercent] = percentText(content.percent);
   pieces[kCounter] = content.counter;
   pieces[kElapsed] = content.elapsed;
   pieces[kRate] = content.rate;
@@ -95,22 +125,21 @@ std::string layoutStatus(const StatusContent& content, std::size_t width) {
   pieces[kHint] = content.hint;
   const auto tooLong = [&] { return text::length(join(pieces)) > limit; };
 
-  for (const Piece dropped : {kRate, kRemaining}) {
-    if (tooLong()) pieces[dropped].clear();
-  }
-  if (tooLong()) pieces[kBar] = barAndPercent(content.percent, kNarrowBarCells);
-  if (tooLong() && !pieces[kTitle].empty()) {
-    const std::string title = pieces[kTitle];
-    pieces[kTitle].clear();
-    const std::size_t rest = text::length(join(pieces));
-    const std::size_t used = rest == 0 ? 0 : rest + kSeparator.size();
-    const std::size_t room = limit > used ? limit - used : 0;
-    if (room >= kShortestTitle) {
-      pieces[kTitle] = std::string(kEllipsis) + text::right(title, room - 1);
+  if (tooLong()) {
+    // The title gives way first, down to its shortest useful end; then the
+    // pieces that tell least once the rate and the time left are known.
+    pieces[kTitle] = titleEnd(content.title, kShortestTitle);
+    if (tooLong()) pieces[kBar] = bar(content.percent, kNarrowBarCells);
+    for (const Piece dropped : {kBar, kElapsed, kHint, kTitle, kRate, kRemaining, kPercent}) {
+      if (tooLong()) pieces[dropped].clear();
     }
-  }
-  for (const Piece dropped : {kHint, kElapsed, kBar}) {
-    if (tooLong()) pieces[dropped].clear();
+    // The room left goes back to the title.
+    if (!pieces[kTitle].empty()) {
+      pieces[kTitle].clear();
+      const std::size_t rest = text::length(join(pieces));
+      const std::size_t used = rest == 0 ? 0 : rest + kSeparator.size();
+      pieces[kTitle] = titleEnd(content.title, limit > used ? limit - used : 0);
+    }
   }
   return text::left(join(pieces), limit);
 }

@@ -25,10 +25,11 @@ struct StatusContent {
 bool statusLineAvailable();
 
 // The content laid out on one line of at most `width` - 1 characters, so that
-// the terminal never wraps it. When it does not fit, the rate goes first, then
-// the remaining time; the bar gets shorter; the title loses its beginning (its
-// end names the object at work); then the hint, the elapsed time and the bar
-// go; what is still too long is cut.
+// the terminal never wraps it. When it does not fit, the title loses its
+// beginning first (its end names the object at work); then the bar gets
+// shorter and goes, its percent staying; then the elapsed time, the hint, the
+// title, the rate, the remaining time and the percent go, in that order; what
+// is still too long is cut. Whatever room is left goes back to the title.
 std::string layoutStatus(const StatusContent& content, std::size_t width);
 
 // Replaces the line on screen by the content; nothing off a terminal.

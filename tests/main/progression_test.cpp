@@ -262,16 +262,19 @@ TEST(LigneEtat, LaidOutWithinTheTerminalWidth) {
        {kTitre.c_str(), "[#########...........]  45 %", "45900 / 100000", "00:01:05", "706,2/s",
         "reste 00:01:17", "Ctrl-C : abandon"},
        {}},
-      // The rate and the remaining time go first, then the title's beginning.
+      // The title gives way first, from a word of its end.
       {125,
-       {kTitre.c_str(), "[#########...........]  45 %", "45900 / 100000", "Ctrl-C : abandon"},
-       {"706,2/s", "reste"}},
-      // Then the bar gets shorter and the title loses its beginning.
-      {80,
-       {"… sur table CTC", "[####......]  45 %", "45900 / 100000", "00:01:05", "Ctrl-C : abandon"},
+       {"…d'ajout sur table CTC  [#########...........]  45 %", "00:01:05", "706,2/s",
+        "reste 00:01:17", "Ctrl-C : abandon"},
        {"Génér"}},
-      {50, {"45900 / 100000", " 45 %", "00:01:05"}, {"table", "Ctrl-C"}},
-      {30, {"45900 / 100000"}, {"%", "00:01:05"}},
+      // A terminal of 80 columns keeps the rate and the time left.
+      {80,
+       {"…table CTC   45 %  45900 / 100000  706,2/s  reste 00:01:17  Ctrl-C : abandon"},
+       {"[", "00:01:05"}},
+      {60, {"…table CTC", " 45 %", "706,2/s", "reste 00:01:17"}, {"Ctrl-C"}},
+      {50, {" 45 %  45900 / 100000  706,2/s  reste 00:01:17"}, {"table"}},
+      {30, {" 45 %  45900 / 100000"}, {"/s", "reste"}},
+      {16, {"45900 / 100000"}, {"%"}},
       {10, {}, {}},
       {1, {}, {}},
       {0, {}, {}},
