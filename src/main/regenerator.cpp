@@ -114,6 +114,7 @@ struct Bilan {
   int tables = 0;
   std::int64_t lignes = 0;
   std::string sansFichier;  // tables whose rows got no movement-file record
+  std::string enCours;      // the table in hand, for a failure's message
 };
 
 // The registry, the login, the volume and its module, then
@@ -167,6 +168,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
     if (!table.empty()) {
       const std::int64_t avant = etatMvt().nbInseres;
       ResultatTable r;
+      bilan.enCours = table;
       try {
         r = genereAjoutsTable(table, generation);
       } catch (const RunError& e) {
@@ -180,6 +182,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
         }
         throw;
       }
+      bilan.enCours.clear();
       ++bilan.tables;
       bilan.lignes += r.nbLignes;
       if (!descriptif.empty() && r.nbLignes > 0 && !estTblMouvementable(nomMvt(table))) {
@@ -261,13 +264,13 @@ void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration duree
 
 // The one line that tells the outcome on standard error. The places the
 // error went through stay in the journal: they mean nothing to the user.
-void annonceEchec(const std::string& cheminJournal) {
+void annonceEchec(const std::string& cheminJournal, const std::string& table = "") {
   ErrRec affichee = errCourante;
   affichee.localisation.clear();
   const std::size_t lieu = affichee.description.find("\r\n Localisation : ");
   if (lieu != std::string::npos) affichee.description.resize(lieu);
   std::int32_t st = style::kCritique;
-  std::cerr << programName() << ": "
+  std::cerr << programName() << ": " << (table.empty() ? "" : "table " + table + " : ")
             << text::replaceAll(texteErreur(affichee, st, 0, "", ""), "\r\n", " ")
             << " (journal : " << cheminJournal << ")\n";
 }
@@ -333,7 +336,7 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       sortie = kSortieEchec;
     }
     if (sortie != kSortieOk) {
-      annonceEchec(journal->chemin());
+      annonceEchec(journal->chemin(), bilan.enCours);
       journalErreur(style::kCritique);
       journal->add("ECHOUE");
     }

@@ -206,6 +206,13 @@ class Execution {
 
   std::string erreurs() const { return testing::litFichier(sortie_); }
 
+  // The arguments as ps shows them, separated by blanks.
+  std::string argumentsVisibles() const {
+    std::string texte = testing::litFichier("/proc/" + std::to_string(pid_) + "/cmdline");
+    std::replace(texte.begin(), texte.end(), '\0', ' ');
+    return texte;
+  }
+
  private:
   bool vivant() const {
     siginfo_t info{};
@@ -267,6 +274,10 @@ TEST_P(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
     Execution run(inst, inst.ligneDeCommande("GRD"));
     ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, kEnregistrementsAvantPanne); }))
         << "the run ended or stalled before the kill: " << run.erreurs() << journal(inst);
+    // The password given on the command line is out of sight while the run works.
+    const std::string vus = run.argumentsVisibles();
+    EXPECT_NE(vus.find("utl=ADMIN pwd="), std::string::npos) << vus;
+    EXPECT_EQ(vus.find("secret"), std::string::npos) << vus;
     run.signale(SIGKILL);
     ASSERT_EQ(run.attend(), -SIGKILL);
   }
