@@ -482,6 +482,14 @@ TEST_F(LecteurMvtEntree, ReadsStandardInputFromAnOffsetAndSumsUpPerTable) {
   EXPECT_EQ(premier["table"], "ADR");
 }
 
+TEST_F(LecteurMvtEntree, OutputThatCannotBeWrittenFailsTheReading) {
+  const testing::ResultatProcessus r = testing::lanceProgramme(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" > /dev/full", LECTEUR_MVT_EXE, entier}, {},
+      dossier.chemin());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("écriture impossible sur la sortie standard"), std::string::npos) << r.err;
+}
+
 TEST_F(LecteurMvtEntree, VersionAndHelpNameTheCommand) {
   const testing::ResultatProcessus version = lance({"--version"});
   EXPECT_EQ(version.status, 0);
