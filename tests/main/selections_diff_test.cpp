@@ -376,7 +376,9 @@ const std::vector<std::string> kTout = {"idserveurmax=100000000000", "sansmoi"};
 const Sens kEt = [](const auto& c) { return et(c(0), c(1)); };
 
 std::vector<Cas> lesCas() {
-  const auto actifVrai = cond("", "Actif", 0, "Vrai");
+  // The structure cases compare numbers only, so that a fault of the
+  // Boolean or text comparisons does not hide theirs.
+  const auto soldeHaut = cond("", "Solde", 5, "12,49");
   const auto soldeBas = [](std::string cnx) { return cond(std::move(cnx), "Solde", 2, "1,25"); };
   std::vector<Cas> cas = {
       // Text: case-blind over the Windows-1252 letters, accents kept.
@@ -449,47 +451,47 @@ std::vector<Cas> lesCas() {
       {"IdEgal", {cond("", "IdDif", 0, "5")}, {}, {"sansmoi"}},
       {"IdListe", {cond("", "IdDif", 0, "999;2000", "", kListe)}, {}, {"sansmoi"}},
       // The identifier ranges narrow the whole selection.
-      {"PlagePropre", {actifVrai}, {}, {}},
-      {"PlageAutresServeurs", {actifVrai}, {}, {"idserveurmax=1000", "sansmoi"}},
-      {"PlageDeuxMoities", {actifVrai}, {}, {"idserveurmax=1000"}},
+      {"PlagePropre", {soldeHaut}, {}, {}},
+      {"PlageAutresServeurs", {soldeHaut}, {}, {"idserveurmax=1000", "sansmoi"}},
+      {"PlageDeuxMoities", {soldeHaut}, {}, {"idserveurmax=1000"}},
       // A null identifier cannot be journaled: the run must say so.
-      {"PlageSansMoiIdentifiantNul", {actifVrai}, {}, {"sansmoi"}},
+      {"PlageSansMoiIdentifiantNul", {soldeHaut}, {}, {"sansmoi"}},
       {"SansConditionPlagePropre", {}, {}, {}},
       {"SansConditionDeuxMoities", {}, {}, {"idserveurmax=1000"}},
       {"SansConditionSansMoi", {}, {}, {"sansmoi"}},
       // Connectors and parentheses.
-      {"Ou", {actifVrai, soldeBas("Ou")}, [](const auto& c) { return ou(c(0), c(1)); }, {}},
-      {"Et", {actifVrai, soldeBas("Et")}, kEt, {"idserveurmax=1000"}},
+      {"Ou", {soldeHaut, soldeBas("Ou")}, [](const auto& c) { return ou(c(0), c(1)); }, {}},
+      {"Et", {soldeBas(""), cond("Et", "Code", 1, "a")}, kEt, {"idserveurmax=1000"}},
       {"ParentheseNonFermee",
-       {cond("", "Actif", 0, "Vrai", "", 0, "("), soldeBas("Ou")},
+       {cond("", "Solde", 5, "12,49", "", 0, "("), soldeBas("Ou")},
        [](const auto& c) { return ou(c(0), c(1)); },
        {},
        Issue::LignesOuRefus},
       {"ParentheseNonFermeeDeuxMoities",
-       {cond("", "Actif", 0, "Vrai", "", 0, "("), soldeBas("Ou")},
+       {cond("", "Solde", 5, "12,49", "", 0, "("), soldeBas("Ou")},
        [](const auto& c) { return ou(c(0), c(1)); },
        {"idserveurmax=1000"},
        Issue::LignesOuRefus},
       {"ParenthesesImbriquees",
-       {cond("", "Actif", 0, "Vrai", "", 0, "(("), soldeBas("Ou"),
+       {cond("", "Solde", 5, "12,49", "", 0, "(("), soldeBas("Ou"),
         cond("Et", "Code", 1, "a", "", 0, ")"), parenthese(")")},
        [](const auto& c) { return et(ou(c(0), c(1)), c(2)); },
        {}},
       {"ParenthesesAvecConnecteurs",
-       {actifVrai, cond("Et", "Solde", 2, "1,25", "", 0, "("), cond("Ou", "Code", 0, "B"),
-        cond("Et", "Nom", 1, "", "", 0, ")")},
+       {cond("", "Solde", 1, "0"), cond("Et", "Solde", 2, "1,25", "", 0, "("),
+        cond("Ou", "Code", 0, "B"), cond("Et", "Nom", 1, "", "", 0, ")")},
        [](const auto& c) { return et(et(c(0), ou(c(1), c(2))), c(3)); },
        kTout},
       {"LignesParentheseAvecConnecteurs",
-       {actifVrai, parenthese("(", "Et"), soldeBas(""), cond("Ou", "Code", 0, "B"), parenthese(")"),
-        cond("Et", "Nom", 1, "")},
+       {cond("", "Solde", 1, "0"), parenthese("(", "Et"), soldeBas(""), cond("Ou", "Code", 0, "B"),
+        parenthese(")"), cond("Et", "Nom", 1, "")},
        [](const auto& c) { return et(et(c(0), ou(c(2), c(3))), c(5)); },
        kTout},
-      {"FermanteEnTrop", {actifVrai, parenthese(")")}, {}, {}, Issue::Refus},
-      {"ConnecteurInconnu", {actifVrai, soldeBas("Sinon")}, {}, {}, Issue::Refus},
+      {"FermanteEnTrop", {soldeHaut, parenthese(")")}, {}, {}, Issue::Refus},
+      {"ConnecteurInconnu", {soldeHaut, soldeBas("Sinon")}, {}, {}, Issue::Refus},
       {"ImbricationProfonde",
        {cond("", "Solde", 2, "1,25", "", 0, std::string(5000, '(')),
-        cond("Et", "Actif", 0, "Vrai", "", 0, std::string(5000, ')'))},
+        cond("Et", "Solde", 1, "0", "", 0, std::string(5000, ')'))},
        kEt,
        kTout,
        Issue::LignesOuRefus},
