@@ -132,6 +132,10 @@ socket=$dir/mysqld.sock
 CNF
   chmod 600 "$dir/client.cnf"
 
+  # The server's work files (a large result read through a cursor) stay in its own folder,
+  # out of reach of whatever cleans the shared temporary folder.
+  mkdir -p "$dir/tmp"
+
   local port attempt=0 ready=""
   while [ -z "$ready" ] && ((attempt < 3)); do
     attempt=$((attempt + 1))
@@ -140,7 +144,7 @@ CNF
     setsid "$mariadbd" --no-defaults "${run_as[@]}" --datadir="$dir/data" \
       --lower_case_table_names=1 --skip-networking=0 --bind-address=127.0.0.1 --port="$port" \
       --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
-      --skip-name-resolve --innodb-buffer-pool-size=64M --character-set-server=utf8mb4 \
+      --tmpdir="$dir/tmp" --skip-name-resolve --innodb-buffer-pool-size=64M --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_general_ci </dev/null >/dev/null 2>&1 &
     pid=$!
     local waited=0
