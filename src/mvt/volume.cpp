@@ -33,8 +33,9 @@ constexpr std::int32_t kModulNonOuvrable = 61442;  // 0xF002
 constexpr std::int32_t kRelanceOuverture = 61444;  // 0xF004
 // A restart that keeps failing the same way must not hold the run for ever.
 constexpr int kEssaisOuverture = 3;
-// The base is locked by another workstation.
-constexpr std::int32_t kBaseVerrouillee[] = {3006, 3051, 3196};
+// The base is locked by another workstation; 3260, a lock that outlasted the
+// settings' time-out, says the same.
+constexpr std::int32_t kBaseVerrouillee[] = {3006, 3051, 3196, 3260};
 
 constexpr std::int32_t kOptionsLecture = db::optexec::kCourant;
 constexpr std::int32_t kGroupeParametres = 1;
@@ -149,6 +150,38 @@ std::string cheminBaseFichier(std::string_view nom) {
   return files::findNoCase(resoudChemin(dossier::kInitial, text::trim(nom)));
 }
 
+// The description of a file base named in the registry: a plain path, or a
+// description of the file form ("Data Source=/srv/base.mdb;Provider=..." or
+// the path as its first positional value) whose other parameters stay. Only
+// the file's path may reach a message: a server description stored with a
+// file kind names no file and fails with the design's "Nom Introuvable",
+// its account never read as a path.
+std::string descriptionBaseFichier(std::string_view nom) {
+  const std::string cheminEntier = cheminBaseFichier(nom);
+  std::error_code ec;
+  if (nom.find('=') == std::string_view::npos || std::filesystem::exists(cheminEntier, ec)) {
+    return descriptionFichier(cheminEntier);
+  }
+  cparams description;
+  description.initSep(";", "=", "'", "", false);
+  description.decode(nom);
+  std::string fichier;
+  int indice = 0;
+  for (int i = description.nbPos() + 1; i <= description.nb() && indice == 0; ++i) {
+    if (description.id(i) == "Data Source") indice = i;
+  }
+  if (indice == 0 && description.nbPos() > 0) indice = 1;
+  if (indice != 0) fichier = description.Str(indice, true);
+  if (text::trim(fichier).empty()) {
+    raiseError(errnum::kGeneral,
+               "Nom Introuvable : la description d'une base de type fichier ne nomme aucun "
+               "fichier (Data Source)",
+               "DataBase");
+  }
+  description.add("Data Source", cheminBaseFichier(fichier));
+  return description.chaine();
+}
+
 // A folder of the registry, made absolute against the current folder.
 std::string cheminDossier(std::string_view nom) {
   return files::findNoCase(resoudChemin(dossier::kCourant, text::trim(nom)));
@@ -224,7 +257,7 @@ void ouvreBases(double idVlm) {
       const std::int32_t dialecte = dialecteDuType(l.type);
       const std::string nom = texteOuVide(l.nom);
       const std::string description = dialecte == db::dialecte::kAccess && !nommeUnPiloteOdbc(nom)
-                                          ? descriptionFichier(cheminBaseFichier(nom))
+                                          ? descriptionBaseFichier(nom)
                                           : nom;
       std::shared_ptr<db::DataBase> base;
       if (!db::ouvreDb(base, description, dialecte)) errPropage(action::kLeve);
@@ -331,12 +364,13 @@ bool vlmOuvreRegistre(const ParamsRegistre& registre) {
     raiseError(errnum::kParametrage, "Pas d'identification (paramètre sans doute)");
   }
 
-  const std::string description = registre.type == db::dialecte::kAccess
-                                      ? descriptionFichier(cheminBaseFichier(registre.base))
-                                      : registre.base;
   std::shared_ptr<db::DataBase> base;
   bool ouverte = false;
   try {
+    const std::string description =
+        registre.type == db::dialecte::kAccess && !nommeUnPiloteOdbc(registre.base)
+            ? descriptionBaseFichier(registre.base)
+            : registre.base;
     ouverte = db::ouvreDb(base, description, registre.type);
   } catch (const RunError& ex) {
     errCapte(ex);
