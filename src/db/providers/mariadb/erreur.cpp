@@ -5,7 +5,6 @@
 #include <mysqld_error.h>
 
 #include "main/run_error.h"
-#include "platform/texte.h"
 
 namespace regen::db::mariadb {
 
@@ -88,10 +87,8 @@ std::int32_t numeroErreur(unsigned int natif) {
 
 void leve(const Lien& lien, std::int32_t numero, unsigned int natif, std::string etat,
           std::string description) {
-  // The server may repeat a statement, or the client a connection string,
-  // that held the password.
-  if (!lien.motDePasse.empty())
-    description = text::replaceAll(description, lien.motDePasse, "****");
+  // No message can hold the password: it is given to the client library
+  // alone, never in a statement or a text that a message could repeat.
   lien.erreurs->clear();
   lien.erreurs->push_back(ErreurProvider{numero, static_cast<std::int32_t>(natif), std::move(etat),
                                          kSource, description});

@@ -2,7 +2,7 @@
 // and the client library's error codes, and the one checking helper through
 // which every library call that can fail goes. A failure is kept in the
 // connection's error list (replacing the errors of the previous failure) and
-// raised as a RunError; the connection's password never appears in its text.
+// raised as a RunError. The password never reaches a statement or a message.
 #pragma once
 
 #include <cstdint>

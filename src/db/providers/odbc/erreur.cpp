@@ -51,6 +51,46 @@ bool estDoublon(std::string_view etat, std::int32_t natif, std::string_view mess
   return serveur || sqlite || etat == "23505";
 }
 
+// What may stand on either side of a whole value in a driver's message.
+bool estBord(char c) {
+  return std::string_view(" \t\r\n'\"`;=,:()[]{}<>").find(c) != std::string_view::npos;
+}
+
+// The value of every PWD= or Password= pair (a driver repeating the
+// connection string), up to its ";" or past its braces, becomes the mask.
+std::string masqueValeursMotDePasse(std::string_view message) {
+  std::string resultat;
+  std::size_t i = 0;
+  while (i < message.size()) {
+    std::size_t longueurCle = 0;
+    for (const std::string_view cle : {std::string_view("password="), std::string_view("pwd=")}) {
+      const bool debutMot = i == 0 || estBord(message[i - 1]);
+      if (longueurCle == 0 && debutMot && message.size() - i >= cle.size() &&
+          text::equalsNoCase(message.substr(i, cle.size()), cle)) {
+        longueurCle = cle.size();
+      }
+    }
+    if (longueurCle == 0) {
+      resultat += message[i++];
+    } else {
+      resultat.append(message.substr(i, longueurCle));
+      i += longueurCle;
+      if (i < message.size() && message[i] == '{') {
+        ++i;
+        while (i < message.size() &&
+               !(message[i] == '}' && (i + 1 == message.size() || message[i + 1] != '}'))) {
+          i += message[i] == '}' ? 2 : 1;
+        }
+        if (i < message.size()) ++i;
+      } else {
+        while (i < message.size() && message[i] != ';') ++i;
+      }
+      resultat.append(kMasque);
+    }
+  }
+  return resultat;
+}
+
 std::string texte(const SQLCHAR* octets) { return reinterpret_cast<const char*>(octets); }
 
 }  // namespace
@@ -70,13 +110,20 @@ std::int32_t numeroErreur(std::string_view etat, std::int32_t natif, std::string
 }
 
 std::string Diagnostic::masque(std::string_view message) const {
+  std::string resultat = masqueValeursMotDePasse(message);
   // The longer first: a password braced holds the password itself.
   std::vector<std::string> parLongueur = secrets;
   std::sort(parLongueur.begin(), parLongueur.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::string resultat(message);
   for (const std::string& secret : parLongueur) {
-    if (!secret.empty()) resultat = text::replaceAll(resultat, secret, kMasque);
+    std::size_t debut = secret.empty() ? std::string::npos : resultat.find(secret);
+    while (debut != std::string::npos) {
+      const std::size_t fin = debut + secret.size();
+      const bool entier = (debut == 0 || estBord(resultat[debut - 1])) &&
+                          (fin == resultat.size() || estBord(resultat[fin]));
+      if (entier) resultat.replace(debut, secret.size(), kMasque);
+      debut = resultat.find(secret, entier ? debut + kMasque.size() : debut + 1);
+    }
   }
   return resultat;
 }

@@ -41,7 +41,9 @@ inline constexpr std::int32_t kAuthentification = static_cast<std::int32_t>(0x80
 std::int32_t numeroErreur(std::string_view etat, std::int32_t natif, std::string_view message);
 
 // What the links of one connection share for their failures: the error list
-// and the secrets that are masked out of every message kept or raised.
+// and the secrets that are masked out of every message kept or raised, where
+// they stand as a whole value (a password inside a word of the message, a
+// short one above all, leaves the word as the driver wrote it).
 struct Diagnostic {
   std::vector<ErreurProvider> erreurs;
   std::vector<std::string> secrets;
