@@ -113,6 +113,19 @@ std::string reglageTexte(std::string_view cle, std::string_view defaut) {
 
 std::int32_t delaiValide(std::int32_t lu, std::int32_t defaut) { return lu < 0 ? defaut : lu; }
 
+// The longest wait for a lock or a silent server: the command time-out of
+// the settings, or its default when that says no limit. A statement may run
+// without limit; waiting on another program may not.
+std::int32_t attenteBornee(std::int32_t delaiCommande) {
+  return delaiCommande > 0 ? delaiCommande : kDelaiCommandeDefaut;
+}
+
+// The time-out told to the provider. A file base's only limit is its lock
+// wait, which stays bounded.
+std::int32_t delaiProvider(std::int32_t typ, std::int32_t secondes, std::int32_t reglage) {
+  return estBaseFichier(typ) && secondes <= 0 ? attenteBornee(reglage) : secondes;
+}
+
 bool ressembleMotDePasse(std::string_view nom) {
   return text::equalsNoCase(nom, "pwd") || text::equalsNoCase(nom, "password") ||
          text::equalsNoCase(nom, kOvanPwdClair);
@@ -371,7 +384,8 @@ void DataBase::connecte() {
   delaiCommandeReglage_ =
       delaiValide(reglageEntier(kCleDelaiCommande, kDelaiCommandeDefaut), kDelaiCommandeDefaut);
   pc.delaiConnexion = delaiConnexion_;
-  pc.delaiCommande = delaiCommandeReglage_;
+  pc.delaiCommande = delaiProvider(typ, delaiCommandeReglage_, delaiCommandeReglage_);
+  pc.delaiAttente = attenteBornee(delaiCommandeReglage_);
   if (estBaseFichier(typ)) {
     pc.journalSqlite = reglageTexte(kCleJournalSqlite, "WAL");
     pc.synchroneSqlite = reglageTexte(kCleSynchroneSqlite, "NORMAL");
@@ -477,7 +491,7 @@ Connexion& DataBase::connexionAvecDelai(std::int32_t secondes) const {
     raiseError(kConnexionFermee, "La connexion à la base " + nomBase_ + " est fermée", "DataBase");
   }
   if (delaiApplique_ != secondes) {
-    connexion_->delaiCommande(secondes);
+    connexion_->delaiCommande(delaiProvider(typ, secondes, delaiCommandeReglage_));
     delaiApplique_ = secondes;
   }
   return *connexion_;

@@ -5,6 +5,7 @@
 #include "db/providers/mariadb/factory.h"
 #include "db/providers/odbc/factory.h"
 #include "db/providers/sqlite/factory.h"
+#include "main/progression.h"
 #include "main/run_error.h"
 #include "platform/texte.h"
 
@@ -39,6 +40,8 @@ Registre& registre() {
 void enregistreProvider(std::string nom, FabriqueConnexion fabrique) {
   registre().insert_or_assign(std::move(nom), std::move(fabrique));
 }
+
+bool attenteInterrompue() { return interruptionRecue(); }
 
 std::unique_ptr<Connexion> creeConnexion(std::string_view nom) {
   const Registre& r = registre();

@@ -98,6 +98,9 @@ struct ParamsConnexion {
   std::vector<std::pair<std::string, std::string>> motsCles;
   std::int32_t delaiConnexion = 15;  // seconds
   std::int32_t delaiCommande = 30;   // seconds, 0 = no limit
+  // Seconds, above 0: the longest wait for a lock held by another program or
+  // for a server that stopped answering, even under a statement without limit.
+  std::int32_t delaiAttente = 30;
   bool creer = false;                // file bases: create when missing (tests, samples)
   // SQLite file bases: the journal mode and the synchronous level, read from
   // section "DATABASE" under kCleJournalSqlite and kCleSynchroneSqlite. WAL
@@ -153,6 +156,10 @@ class Connexion {
   virtual const std::vector<ErreurProvider>& erreurs() const = 0;
   virtual void effaceErreurs() = 0;
 };
+
+// Whether the user asked to stop the run: a provider waiting for a lock
+// gives up at once, and its caller reads the interrupt as an abandon.
+bool attenteInterrompue();
 
 // Providers register a factory under a name ("sqlite", "mariadb", "odbc").
 using FabriqueConnexion = std::function<std::unique_ptr<Connexion>()>;

@@ -255,15 +255,43 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
   }
   // One statement per base, prepared once: a run writes it for every row.
   if (e.sqlInsertion.empty()) e.sqlInsertion = mvtInsereSql(e.db->SSQLCouranteDate());
-  const std::int64_t r = e.db->ExecuteSQL(
-      e.sqlInsertion, {nomMvt(nom), identifiant, std::string(operation)}, kOptionsInsertion);
+  const auto insere = [&] {
+    return e.db->ExecuteSQL(e.sqlInsertion, {nomMvt(nom), identifiant, std::string(operation)},
+                            kOptionsInsertion);
+  };
+  // A deadlock between runs writing the same table rolls the one statement
+  // back whole: it is tried again, a little later each time. A lock wait
+  // that ran out is not: it already waited the time-out of the settings.
+  const auto interblocage = [&] {
+    const db::Connexion* c = e.db->Connection();
+    const bool erreur = c != nullptr && !c->erreurs().empty();
+    return erreur && (c->erreurs().front().natif == 1213 || c->erreurs().front().etat == "40001");
+  };
+  constexpr int kEssais = 6;
+  constexpr std::chrono::milliseconds kPause{20};
+  std::int64_t r = insere();
+  for (int essai = 1;
+       r == db::optexec::kEchec && essai < kEssais && interblocage() && !db::attenteInterrompue();
+       ++essai) {
+    std::this_thread::sleep_for(kPause * (1 << essai));
+    r = insere();
+  }
   if (r == db::optexec::kEchec && db::errMaj.numero != 0) {
     e.db->traduitErrOnUpdate(nullptr, kTblMvts);
+    constexpr std::int32_t kVerrou = 3260;
     if (db::errMaj.numero == errnum::kDoublon) {
       errVide(errCourante);
       db::errMaj = errBase;
+    } else if (db::attenteInterrompue()) {
+      // The wait for a lock was cut short by the interrupt key.
+      raiseError(errnum::kAbandon, "Abandon par l'utilisateur", "mvtInsere");
     } else {
       errCourante = db::errMaj;
+      if (errCourante.numero == kVerrou) {
+        errCourante.description =
+            "Base verrouillée : " + e.db->nomSeul() + " (la table " + std::string(kTblMvts) +
+            " reste occupée par un autre programme)\r\n" + errCourante.description;
+      }
       errPropage(action::kLeve);
     }
   }

@@ -49,9 +49,8 @@ std::string motCle(const ParamsConnexion& p, std::initializer_list<std::string_v
 std::string nomCite(std::string_view nom) { return "`" + text::replaceAll(nom, "`", "``") + "`"; }
 
 // A server that vanishes without closing the link (its machine stopped, the
-// network cut) is found by keep-alive probes rather than by a read time-out,
-// which would also cut the statements that run without limit. Failing to set
-// them (a unix socket) only loses that guard.
+// network cut) is also found by keep-alive probes while the link is idle.
+// Failing to set them (a unix socket) only loses that guard.
 void gardeLien(MYSQL* db) {
   const int fd = static_cast<int>(mysql_get_socket(db));
   const int oui = 1;
@@ -85,7 +84,7 @@ ConnexionMariadb::ConnexionMariadb() : erreurs_(std::make_shared<std::vector<Err
 
 Lien& ConnexionMariadb::lien() {
   if (!lien_) {
-    const Lien sans(nullptr, erreurs_, "");
+    const Lien sans(nullptr, erreurs_);
     leve(sans, errmariadb::kConnexionFermee, 0, "", "La connexion à la base est fermée");
   }
   return *lien_;
@@ -93,7 +92,7 @@ Lien& ConnexionMariadb::lien() {
 
 void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
   ferme();
-  auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_, p.motDePasse);
+  auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_);
   MYSQL* db = nouveau->db;
   if (db == nullptr)
     leve(*nouveau, errmariadb::kMemoire, CR_OUT_OF_MEMORY, "HY001", "Mémoire insuffisante");
@@ -113,12 +112,17 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
 
   // 0 is no limit, as for the middleware.
   const unsigned int delai = static_cast<unsigned int>(std::max(p.delaiConnexion, 0));
+  // A server that stops answering (stopped, or its link cut without a word)
+  // ends the wait even under a statement without limit.
+  // The server's own lock waits end first, with their own message.
+  const int attenteVerrou = std::clamp(p.delaiAttente, 1, 86400);
+  const unsigned int attente = static_cast<unsigned int>(attenteVerrou) + 1;
   const unsigned int sansFichierLocal = 0;
   const my_bool signaleTroncature = 1;
   const Origine origine{db, nullptr};
   verifie(mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &delai) != 0, origine, *nouveau);
-  // Handing a request over never waits long on a live link.
-  verifie(mysql_optionsv(db, MYSQL_OPT_WRITE_TIMEOUT, &delai) != 0, origine, *nouveau);
+  verifie(mysql_optionsv(db, MYSQL_OPT_READ_TIMEOUT, &attente) != 0, origine, *nouveau);
+  verifie(mysql_optionsv(db, MYSQL_OPT_WRITE_TIMEOUT, &attente) != 0, origine, *nouveau);
   verifie(mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4") != 0, origine, *nouveau);
   // The server may not make the client send one of its files.
   verifie(mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &sansFichierLocal) != 0, origine, *nouveau);
@@ -142,6 +146,8 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
   lien_ = std::move(nouveau);
   try {
     execute(kModeSql);
+    execute("SET SESSION innodb_lock_wait_timeout = " + std::to_string(attenteVerrou) +
+            ", lock_wait_timeout = " + std::to_string(attenteVerrou));
     delaiCommande(p.delaiCommande);
   } catch (...) {
     lien_.reset();

@@ -321,10 +321,26 @@ void ConnexionSqlite::valideTransaction() { executeInterne("COMMIT"); }
 void ConnexionSqlite::annuleTransaction() { executeInterne("ROLLBACK"); }
 
 void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
-  // No limit is the longest wait SQLite knows (about 24 days).
+  // No limit is the longest wait SQLite knows (about 24 days); the database
+  // layer bounds it. A lock is waited for in short steps, so that an
+  // interrupt ends the wait at once (the statement then fails as locked).
   const int millisecondes =
       secondes <= 0 || secondes > INT_MAX / 1000 ? INT_MAX : static_cast<int>(secondes) * 1000;
-  if (lien_) verifie(lien_->db, sqlite3_busy_timeout(lien_->db, millisecondes), *erreurs_);
+  constexpr int kPas = 50;
+  const auto attend = [](void* limite, int essais) -> int {
+    const bool encore = static_cast<std::int64_t>(essais) * kPas <
+                            static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(limite)) &&
+                        !attenteInterrompue();
+    if (encore) sqlite3_sleep(kPas);
+    return encore ? 1 : 0;
+  };
+  if (lien_) {
+    verifie(
+        lien_->db,
+        sqlite3_busy_handler(lien_->db, attend,
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(millisecondes))),
+        *erreurs_);
+  }
 }
 
 std::vector<InfoTable> ConnexionSqlite::tables() {
