@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "main/erreurs.h"
+#include "main/reglages.h"
 #include "main/run_error.h"
 #include "mvt/acces_bloque.h"
 
@@ -15,6 +17,27 @@ namespace {
 
 constexpr std::int32_t kErreurES = 57;
 constexpr std::int32_t kDisquePlein = 61;
+
+// The sync setting, read again only when the settings file changes: a run
+// appends a record per row.
+bool synchrone() {
+  struct Lu {
+    std::string fichier;
+    std::filesystem::file_time_type date{};
+    bool valeur = false;
+  };
+  static Lu lu;
+  const std::string& fichier = reglages().fichierIni;
+  std::error_code ec;
+  const auto date = fichier.empty() ? std::filesystem::file_time_type{}
+                                    : std::filesystem::last_write_time(fichier, ec);
+  if (fichier != lu.fichier || date != lu.date || fichier.empty()) {
+    lu.valeur = !fichier.empty() && getProfilEntier("DATABASE", kCleSynchroneMvt, 0, fichier) != 0;
+    lu.fichier = fichier;
+    lu.date = std::filesystem::last_write_time(fichier, ec);
+  }
+  return lu.valeur;
+}
 
 }  // namespace
 
@@ -48,7 +71,8 @@ files::LockedFile ouvreFichierMvt(std::string_view chemin) {
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement) {
   const std::int64_t fin = fichier.size();
   std::size_t ecrits = 0;
-  const bool ok = fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits);
+  const bool ok =
+      fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits) && (!synchrone() || fichier.sync());
   if (!ok) {
     const int erreur = fichier.lastError();
     std::string description =

@@ -21,9 +21,17 @@ inline constexpr std::chrono::milliseconds kPauseVerrouMvt{100};
 // errCourante (70 for a locked file).
 files::LockedFile ouvreFichierMvt(std::string_view chemin);
 
-// Appends the record at the end of the locked file with one write; when the
-// write falls short, the file is cut back to its former length and an error
-// is raised (61 disk full, 57 otherwise).
+// Key of section "DATABASE" of the settings: 1 puts every record on the disk
+// before it is counted written (and so before its MVTS_OVAN row), so that
+// after a power cut the file never lacks a movement of the table. 0, the
+// default, leaves that to the system: a crash of the program loses nothing,
+// a power cut may lose the last records.
+inline constexpr std::string_view kCleSynchroneMvt = "Fichier mouvements synchrone";
+
+// Appends the record at the end of the locked file with one write, synced
+// when the settings ask for it; when the write falls short, the file is cut
+// back to its former length and an error is raised (61 disk full, 57
+// otherwise).
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement);
 
 }  // namespace regen

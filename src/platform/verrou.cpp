@@ -120,4 +120,13 @@ bool LockedFile::truncate(std::int64_t size) {
   return r == 0;
 }
 
+bool LockedFile::sync() {
+  int r = -1;
+  do {
+    r = ::fdatasync(fd_);
+  } while (r < 0 && errno == EINTR);
+  if (r != 0) error_ = errno;
+  return r == 0;
+}
+
 }  // namespace regen::files

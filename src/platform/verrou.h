@@ -52,6 +52,8 @@ class LockedFile {
   // Reads up to `count` bytes at `offset` into `out` (shorter at the end of the file).
   bool readAt(std::int64_t offset, std::size_t count, std::string& out);
   bool truncate(std::int64_t size);
+  // Puts the data written so far on the disk (fdatasync), through a power cut.
+  bool sync();
 
  private:
   int fd_ = -1;
