@@ -32,3 +32,15 @@ export REGEN_MARIADB_ENV
 trap 'tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (REGENERATOR_SANITIZE=OFF skips it). The program's children inherit the
+# options: a leak or undefined behaviour fails the test that met it.
+if [ "${REGENERATOR_SANITIZE:-ON}" != OFF ]; then
+  build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
+  cmake -S . -B "$build_san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_SANITIZE=ON >/dev/null
+  cmake --build "$build_san" -j "$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" "$@"
+fi
