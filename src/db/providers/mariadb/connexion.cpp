@@ -84,7 +84,7 @@ ConnexionMariadb::ConnexionMariadb() : erreurs_(std::make_shared<std::vector<Err
 
 Lien& ConnexionMariadb::lien() {
   if (!lien_) {
-    const Lien sans(nullptr, erreurs_);
+    const Lien sans(nullptr, erreurs_, "");
     leve(sans, errmariadb::kConnexionFermee, 0, "", "La connexion à la base est fermée");
   }
   return *lien_;
@@ -92,7 +92,7 @@ Lien& ConnexionMariadb::lien() {
 
 void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
   ferme();
-  auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_);
+  auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_, p.motDePasse);
   MYSQL* db = nouveau->db;
   if (db == nullptr)
     leve(*nouveau, errmariadb::kMemoire, CR_OUT_OF_MEMORY, "HY001", "Mémoire insuffisante");

@@ -2,7 +2,8 @@
 // and the client library's error codes, and the one checking helper through
 // which every library call that can fail goes. A failure is kept in the
 // connection's error list (replacing the errors of the previous failure) and
-// raised as a RunError. The password never reaches a statement or a message.
+// raised as a RunError; the connection's password, where the server quotes it
+// as a whole value, is masked.
 #pragma once
 
 #include <cstdint>

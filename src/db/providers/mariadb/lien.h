@@ -15,8 +15,8 @@ struct st_mysql_stmt;
 namespace regen::db::mariadb {
 
 struct Lien {
-  Lien(st_mysql* handle, std::shared_ptr<std::vector<ErreurProvider>> liste)
-      : db(handle), erreurs(std::move(liste)) {}
+  Lien(st_mysql* handle, std::shared_ptr<std::vector<ErreurProvider>> liste, std::string secret)
+      : db(handle), erreurs(std::move(liste)), motDePasse(std::move(secret)) {}
   ~Lien();
   Lien(const Lien&) = delete;
   Lien& operator=(const Lien&) = delete;
@@ -24,6 +24,8 @@ struct Lien {
   st_mysql* db;
   // The connection's error list; it outlives the handle.
   std::shared_ptr<std::vector<ErreurProvider>> erreurs;
+  // Kept only to mask it where the server quotes it as a whole value.
+  std::string motDePasse;
 };
 
 struct FermeInstruction {
