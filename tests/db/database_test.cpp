@@ -19,6 +19,7 @@
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 
 namespace regen::db {
@@ -447,7 +448,9 @@ TEST_F(DataBaseTest, CommandTimeOutComesBackAfterEveryStatement) {
 
 // A statement of ExecuteSQL waits for a lock as long as it takes; the next
 // reading of the base waits no longer than the settings' time-out.
-TEST_F(DataBaseTest, StatementsWaitWithoutLimitAndReadingsUnderTheSettingsTimeOut) {
+// A statement runs without limit of its own, but a lock held by another
+// program is waited for no longer than the settings' time-out.
+TEST_F(DataBaseTest, StatementsAndReadingsWaitForALockAtMostTheSettingsTimeOut) {
   reglage("CommandTimeout (en seconde)", "1");
   auto db = ouvre(base.fichier());
   using Horloge = std::chrono::steady_clock;
@@ -465,12 +468,18 @@ TEST_F(DataBaseTest, StatementsWaitWithoutLimitAndReadingsUnderTheSettingsTimeOu
   for (const bool prepare : {false, true}) {
     std::thread liberation = verrouille(tenu);
     const auto debut = Horloge::now();
-    if (prepare) {
-      db->ExecuteSQL("INSERT INTO [T] ([ID], [NOM]) VALUES (?, ?)", {2, "deux"}, optexec::kCourant);
-    } else {
-      db->ExecuteSQL("UPDATE [T] SET [NOM]='un'", optexec::kCourant);
-    }
-    EXPECT_GE(Horloge::now() - debut, tenu - std::chrono::milliseconds(100)) << prepare;
+    EXPECT_EQ(testing::numeroLeve([&] {
+                if (prepare) {
+                  db->ExecuteSQL("INSERT INTO [T] ([ID], [NOM]) VALUES (?, ?)", {2, "deux"},
+                                 optexec::kCourant);
+                } else {
+                  db->ExecuteSQL("UPDATE [T] SET [NOM]='un'", optexec::kCourant);
+                }
+              }),
+              3260)
+        << prepare;
+    EXPECT_GE(Horloge::now() - debut, std::chrono::milliseconds(900)) << prepare;
+    EXPECT_LT(Horloge::now() - debut, tenu - std::chrono::milliseconds(500)) << prepare;
     liberation.join();
 
     liberation = verrouille(tenu);
@@ -479,7 +488,7 @@ TEST_F(DataBaseTest, StatementsWaitWithoutLimitAndReadingsUnderTheSettingsTimeOu
     EXPECT_LT(Horloge::now() - lecture, tenu - std::chrono::milliseconds(500)) << prepare;
     liberation.join();
   }
-  EXPECT_EQ(nbLignesT(), 2);
+  EXPECT_EQ(nbLignesT(), 1);
 }
 
 TEST_F(DataBaseTest, DefaultTimeOutsAndLockLimitWhenTheSettingsAreSilent) {
