@@ -101,7 +101,7 @@ struct ParamsConnexion {
   // Seconds, above 0: the longest wait for a lock held by another program or
   // for a server that stopped answering, even under a statement without limit.
   std::int32_t delaiAttente = 30;
-  bool creer = false;                // file bases: create when missing (tests, samples)
+  bool creer = false;  // file bases: create when missing (tests, samples)
   // SQLite file bases: the journal mode and the synchronous level, read from
   // section "DATABASE" under kCleJournalSqlite and kCleSynchroneSqlite. WAL
   // with NORMAL keeps each commit through a crash of the process; FULL also
