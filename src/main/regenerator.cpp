@@ -52,7 +52,7 @@ std::string texteUsage() {
          "      optionel : sansmoi (ne récupére pas sur ma plage)";
 }
 
-// The values of a run, read in step 7.
+// The values of a run, read from the command line once the settings are known.
 struct ParametresRun {
   std::string utl, pwd, volume, tbls, sel;
   double idServeurMax = 0;
