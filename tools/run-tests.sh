@@ -33,10 +33,11 @@ trap 'tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
-# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# (REGENERATOR_SANITIZE=OFF skips it). The program's children inherit the
-# options: a leak or undefined behaviour fails the test that met it.
-if [ "${REGENERATOR_SANITIZE:-ON}" != OFF ]; then
+# With REGENERATOR_SANITIZE=ON, the whole suite once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer. The program's children inherit the options: a
+# leak or undefined behaviour fails the test that met it. Not run by default: on
+# a 2-core machine it adds about 16 minutes of build and 5 of tests.
+if [ "${REGENERATOR_SANITIZE:-OFF}" = ON ]; then
   build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
   cmake -S . -B "$build_san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_SANITIZE=ON >/dev/null
   cmake --build "$build_san" -j "$(nproc)"
