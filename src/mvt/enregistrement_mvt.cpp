@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "db/provider.h"
+#include "db/type_valeur.h"
 #include "main/run_error.h"
 #include "mvt/format_mvt.h"
 #include "platform/texte.h"
@@ -95,26 +96,6 @@ bool codeGarde(std::int32_t type) {
     default:
       return estTexte(type);
   }
-}
-
-std::int32_t typeDeValeur(std::int32_t type, const db::Valeur& v) {
-  if (v.estEntier()) {
-    const std::int64_t n = v.enEntier();
-    const bool court = n >= std::numeric_limits<std::int32_t>::min() &&
-                       n <= std::numeric_limits<std::int32_t>::max();
-    type = court ? ado::adInteger : ado::adDouble;
-  } else if (v.estReel()) {
-    type = ado::adDouble;
-  } else if (v.estMonnaie()) {
-    type = ado::adCurrency;
-  } else if (v.estDate()) {
-    type = ado::adDate;
-  } else if (v.estTexte()) {
-    type = ado::adVarWChar;
-  } else if (v.estBinaire()) {
-    type = ado::adLongVarBinary;
-  }
-  return type;
 }
 
 void ajouteTexte(std::string& out, const db::Valeur& v) {
@@ -227,7 +208,7 @@ std::string nomMvt(std::string_view table) {
 }
 
 std::int32_t typeItemMvt(std::int32_t type, const db::Valeur& valeur) {
-  return codeGarde(type) ? type : typeDeValeur(type, valeur);
+  return codeGarde(type) ? type : db::typeDeValeur(valeur, type);
 }
 
 std::string enregistrementMvt(std::string_view table, std::span<const ColonneMvt> colonnes) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/providers/sqlite/erreur.h"
+#include "db/type_valeur.h"
 #include "main/run_error.h"
 #include "platform/texte.h"
 
@@ -232,25 +233,6 @@ Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
   return v;
 }
 
-std::int32_t typeDeValeur(const Valeur& v) {
-  std::int32_t type = ado::adVariant;
-  if (v.estEntier()) {
-    const std::int64_t n = v.enEntier();
-    const bool court = n >= std::numeric_limits<std::int32_t>::min() &&
-                       n <= std::numeric_limits<std::int32_t>::max();
-    type = court ? ado::adInteger : ado::adDouble;
-  } else if (v.estReel()) {
-    type = ado::adDouble;
-  } else if (v.estDate()) {
-    type = ado::adDate;
-  } else if (v.estTexte()) {
-    type = ado::adVarWChar;
-  } else if (v.estBinaire()) {
-    type = ado::adLongVarBinary;
-  }
-  return type;
-}
-
 }  // namespace
 
 InfoChamp champDeclare(std::string nom, std::string_view typeDeclare) {
@@ -342,7 +324,8 @@ void CurseurSqlite::litLigne() {
     const int colonne = static_cast<int>(i);
     if (typeLibre_[i]) {
       ligne_.push_back(valeurLibre(instruction, colonne));
-      if (champs_[i].type == ado::adVariant) champs_[i].type = typeDeValeur(ligne_.back());
+      if (champs_[i].type == ado::adVariant)
+        champs_[i].type = typeDeValeur(ligne_.back(), ado::adVariant);
     } else {
       ligne_.push_back(valeurTypee(instruction, colonne, champs_[i].type));
     }
