@@ -18,6 +18,7 @@
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/sanitizer.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {
@@ -687,6 +688,7 @@ std::size_t memoireResidente() {
 // Half a million rows of about 100 bytes: a read that kept the rows would
 // take more than 50 MB.
 TEST_P(OdbcSqliteTest, ACursorWalksHalfAMillionRowsInBoundedMemory) {
+  REGEN_SAUTE_SOUS_ASAN();
   auto lecteur = connecte("odbc", true);
   lecteur->execute(q("CREATE TABLE {T} (ID INTEGER, TXT VARCHAR(100))"));
   lecteur->execute(

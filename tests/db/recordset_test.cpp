@@ -18,6 +18,7 @@
 #include "mvt/mouvement.h"
 #include "support/db_fixture.h"
 #include "support/process.h"
+#include "support/sanitizer.h"
 
 namespace regen::db {
 namespace {
@@ -413,6 +414,7 @@ long residentKo() {
 }
 
 TEST_F(RecordsetTest, MillionRowForwardWalkKeepsMemoryBounded) {
+  REGEN_SAUTE_SOUS_ASAN();
   constexpr std::int64_t kLignes = 1000000;
   executeTout({"CREATE TABLE GRANDE (ID INTEGER PRIMARY KEY, TXT TEXT(40))",
                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) "

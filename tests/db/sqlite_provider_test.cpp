@@ -13,6 +13,7 @@
 #include "main/run_error.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/sanitizer.h"
 
 namespace regen::testing {
 namespace {
@@ -652,6 +653,7 @@ std::size_t memoireResidente() {
 // A million rows of about 100 bytes each: a cursor that held the rows would
 // take more than 100 MB.
 TEST_F(SqliteTest, ACursorWalksAMillionRowsInBoundedMemory) {
+  REGEN_SAUTE_SOUS_ASAN();
   executeTout({"CREATE TABLE T (ID INTEGER, TXT TEXT(100))",
                "INSERT INTO T WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
                "WHERE I < 1000000) SELECT I, printf('%0100d', I) FROM N"});
