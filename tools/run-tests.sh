@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12 packages), configures,
 # builds, starts a throw-away MariaDB server, runs the whole test suite and
-# stops the server. Usage: tools/run-tests.sh [ctest args]
+# stops the server; under CI (CI=true), or with REGENERATOR_SANITIZE=ON, runs
+# the suite once more in a build instrumented by AddressSanitizer and
+# UndefinedBehaviorSanitizer (REGENERATOR_SANITIZE=OFF leaves it out).
+# Usage: tools/run-tests.sh [ctest args]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,8 +26,19 @@ fi
 # The sources are formatted with the repository's .clang-format.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+# Objects are found in the cache by paths relative to the sources, so that a
+# fresh clone in another folder reuses those of earlier builds on this machine.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
+if [ "${CI:-}" = true ]; then
+  sanitize=${REGENERATOR_SANITIZE:-ON}
+else
+  sanitize=${REGENERATOR_SANITIZE:-OFF}
+fi
+
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh start)
@@ -33,14 +47,15 @@ trap 'tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
-# With REGENERATOR_SANITIZE=ON, the whole suite once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer. The program's children inherit the options: a
-# leak or undefined behaviour fails the test that met it. Not run by default: on
-# a 2-core machine it adds about 16 minutes of build and 5 of tests.
-if [ "${REGENERATOR_SANITIZE:-OFF}" = ON ]; then
+# The instrumented build has only what the tests run (the test programs bring
+# the commands they start). Its children inherit the options: a leak or
+# undefined behaviour fails the test that met it. GCC 12 reports false
+# positives on instrumented code, so warnings stay warnings there.
+if [ "$sanitize" = ON ]; then
   build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
   cmake -S . -B "$build_san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_SANITIZE=ON >/dev/null
-  cmake --build "$build_san" -j "$(nproc)"
+  cmake --build "$build_san" -j "$(nproc)" --target regenerator platform_tests main_tests \
+    mvt_tests db_tests sel_tests fml_tests
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" "$@"
