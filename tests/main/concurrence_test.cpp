@@ -1,0 +1,153 @@
+// Several runs at once on one volume whose base is on a MariaDB server, right
+// after the volume's MVTS_OVAN rows were deleted while another program reads
+// the table: the deleted rows wait for that reader before they go, and the
+// inserts of the same movements lock them in turn and deadlock, the server
+// refusing one insert of each deadlock. Every run must still end TERMINE OK,
+// with one MVTS_OVAN row per row and whole records in the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/provider.h"
+#include "mvt/decodeur_mvt.h"
+#include "platform/texte.h"
+#include "support/execution.h"
+#include "support/installation.h"
+#include "support/selection_ecriture.h"
+#include "support/serveur_mariadb.h"
+
+namespace regen {
+namespace {
+
+using testing::ExecutionFond;
+using testing::Installation;
+using testing::OptionsInstallation;
+using testing::TableInstallation;
+
+constexpr int kRuns = 4;
+constexpr int kLignes = 2000;
+
+OptionsInstallation options() {
+  std::vector<std::string> lignes;
+  for (int i = 1; i <= kLignes; ++i)
+    lignes.push_back(std::to_string(i) + ", 'Élément n°" + std::to_string(i) + "'");
+  OptionsInstallation o;
+  // The movements of a table without file records follow each other closest.
+  o.tables = {
+      testing::tablePsp(),
+      TableInstallation{
+          "Libre", {{"IdLibre", "DOUBLE"}, {"Libelle", "VARCHAR(30)"}}, lignes, false},
+      TableInstallation{
+          "Concur", {{"IdConcur", "DOUBLE"}, {"Libelle", "VARCHAR(30)"}}, std::move(lignes), true}};
+  o.mariadb = testing::baseMariaDbNeuve();
+  return o;
+}
+
+std::unique_ptr<db::Connexion> connexion(const testing::ServeurMariaDb& s) {
+  db::ParamsConnexion p;
+  p.dialecte = 3;
+  p.base = s.base;
+  p.utilisateur = s.utilisateur;
+  p.motDePasse = s.motDePasse;
+  p.motsCles = s.port.empty() ? decltype(p.motsCles){{"Socket", s.socket}}
+                              : decltype(p.motsCles){{"Server", s.hote}, {"Port", s.port}};
+  auto c = db::creeConnexion("mariadb");
+  c->ouvre(p);
+  return c;
+}
+
+std::int64_t entier(db::Connexion& c, const std::string& sql, std::size_t colonne = 0) {
+  auto curseur = c.lit(sql);
+  return curseur->suivant() ? curseur->valeur(colonne).enEntier() : 0;
+}
+
+std::string journal(const Installation& inst) { return text::fromCp1252(inst.journal()); }
+
+std::size_t occurrences(const std::string& texte, const std::string& motif) {
+  std::size_t n = 0;
+  for (auto p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+  return n;
+}
+
+TEST(Concurrence, RunsAtOnceAfterTheMovementsWereDeletedAllComplete) {
+  REGEN_EXIGE_SERVEUR_MARIADB();
+  const Installation inst(options());
+  testing::FichierSel f;
+  f.libelle = "Toutes";
+  f.version = 5;
+  testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
+  const std::string fichier = inst.dossierParam() + "/Ovan.Mvt";
+
+  const auto premier = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("LIBRE;CONCUR"));
+  ASSERT_EQ(premier.status, 0) << premier.err << journal(inst);
+  // The reader's snapshot keeps the deleted rows from being purged.
+  const auto lecteur = connexion(*inst.options().mariadb);
+  lecteur->execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+  ASSERT_EQ(entier(*lecteur, "SELECT COUNT(*) FROM MVTS_OVAN"), 2 * kLignes);
+  inst.execute(inst.baseVolume(), {"DELETE FROM MVTS_OVAN"});
+  const auto interblocages = [&] {
+    return entier(*lecteur, "SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'", 1);
+  };
+  const std::int64_t interblocagesAvant = interblocages();
+  const auto avant = std::filesystem::file_size(fichier);
+
+  std::vector<std::unique_ptr<ExecutionFond>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<ExecutionFond>(REGENERATOR_EXE,
+                                                   inst.ligneDeCommande("LIBRE;CONCUR"),
+                                                   inst.environnement(), inst.racine()));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->attend(), 0) << run->erreurs();
+  // Otherwise the test no longer shows that a refused insert is tried again.
+  EXPECT_GT(interblocages(), interblocagesAvant) << "the runs met no deadlock";
+  lecteur->execute("COMMIT");
+
+  const std::string j = journal(inst);
+  EXPECT_EQ(occurrences(j, "\r\n   TERMINE OK\r\n"), std::size_t{kRuns + 1}) << j;
+  EXPECT_EQ(occurrences(j, "ECHOUE"), 0u) << j;
+  for (const std::string table : {"LIBRE", "CONCUR"}) {
+    EXPECT_EQ(
+        occurrences(j, "Génére " + std::to_string(kLignes) + " lignes pour la table " + table),
+        std::size_t{kRuns + 1})
+        << j;
+  }
+
+  const auto compte = [&](const std::string& sql) {
+    return inst.valeur(inst.baseVolume(), sql).enEntier();
+  };
+  EXPECT_EQ(compte("SELECT COUNT(*) FROM MVTS_OVAN"), 2 * kLignes);
+  for (const std::string table : {"LIBRE   ", "CONCUR  "}) {
+    EXPECT_EQ(compte("SELECT COUNT(DISTINCT IDDOUBLE) FROM MVTS_OVAN WHERE NOMTBL = '" + table +
+                     "' AND OP = 'T' AND IDDOUBLE BETWEEN 1 AND " + std::to_string(kLignes)),
+              kLignes)
+        << table;
+  }
+
+  // Each run appended a whole record for every row, interleaved with the
+  // others' but never cut.
+  const std::string contenu = testing::litFichier(fichier).substr(avant);
+  std::map<double, int> parIdentifiant;
+  try {
+    testing::DecodeurMvt decodeur(contenu);
+    for (const auto& e : decodeur.tout()) {
+      EXPECT_EQ(e.nom, "CONCUR  ");
+      ++parIdentifiant[e.identifiant];
+    }
+  } catch (const std::exception& e) {
+    FAIL() << "fichier de mouvements illisible : " << e.what();
+  }
+  ASSERT_EQ(parIdentifiant.size(), std::size_t{kLignes});
+  EXPECT_EQ(parIdentifiant.begin()->first, 1);
+  EXPECT_EQ(parIdentifiant.rbegin()->first, kLignes);
+  EXPECT_TRUE(std::all_of(parIdentifiant.begin(), parIdentifiant.end(),
+                          [](const auto& p) { return p.second == kRuns; }));
+}
+
+}  // namespace
+}  // namespace regen
