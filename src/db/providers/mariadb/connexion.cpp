@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "db/providers/mariadb/attente.h"
 #include "db/providers/mariadb/curseur.h"
 #include "db/providers/mariadb/erreur.h"
 #include "platform/texte.h"
@@ -83,7 +84,7 @@ void FermeInstruction::operator()(st_mysql_stmt* instruction) const {
 ConnexionMariadb::ConnexionMariadb() : erreurs_(std::make_shared<std::vector<ErreurProvider>>()) {}
 
 Lien& ConnexionMariadb::lien() {
-  if (!lien_) {
+  if (!lien_ || lien_->coupe) {
     const Lien sans(nullptr, erreurs_, "");
     leve(sans, errmariadb::kConnexionFermee, 0, "", "La connexion à la base est fermée");
   }
@@ -132,13 +133,25 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
     const unsigned int protocole = MYSQL_PROTOCOL_SOCKET;
     verifie(mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocole) != 0, origine, *nouveau);
   }
+  // Every wait for the server goes through attend().
+  verifie(mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr) != 0, origine, *nouveau);
   // CLIENT_FOUND_ROWS: an UPDATE counts the rows it matched, as the other
   // engines do, even where the values did not change.
-  verifie(mysql_real_connect(db, serveur.empty() ? "localhost" : serveur.c_str(),
-                             ouNul(p.utilisateur), ouNul(p.motDePasse), ouNul(base), port,
-                             ouNul(socket), CLIENT_FOUND_ROWS) == nullptr,
-          origine, *nouveau);
-  verifie(mysql_autocommit(db, 1) != 0, origine, *nouveau);
+  MYSQL* connecte = nullptr;
+  attend(
+      *nouveau,
+      [&] {
+        return mysql_real_connect_start(
+            &connecte, db, serveur.empty() ? "localhost" : serveur.c_str(), ouNul(p.utilisateur),
+            ouNul(p.motDePasse), ouNul(base), port, ouNul(socket), CLIENT_FOUND_ROWS);
+      },
+      [&](int prets) { return mysql_real_connect_cont(&connecte, db, prets); });
+  verifie(connecte == nullptr, origine, *nouveau);
+  my_bool refus = 0;
+  attend(
+      *nouveau, [&] { return mysql_autocommit_start(&refus, db, 1); },
+      [&](int prets) { return mysql_autocommit_cont(&refus, db, prets); });
+  verifie(refus != 0, origine, *nouveau);
   const char* version = mysql_get_server_info(db);
   serveurMysql_ =
       version != nullptr && std::string_view(version).find("MariaDB") == std::string_view::npos;
@@ -158,7 +171,11 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
 std::int64_t ConnexionMariadb::execute(std::string_view sql) {
   Lien& l = lien();
   const Origine origine{l.db, nullptr};
-  verifie(mysql_real_query(l.db, sql.data(), sql.size()) != 0, origine, l);
+  int echec = 0;
+  attend(
+      l, [&] { return mysql_real_query_start(&echec, l.db, sql.data(), sql.size()); },
+      [&](int prets) { return mysql_real_query_cont(&echec, l.db, prets); });
+  verifie(echec != 0, origine, l);
   std::int64_t lignes = 0;
   if (mysql_field_count(l.db) > 0) {
     // A statement that returns rows: they are dropped as they come; an
@@ -166,8 +183,12 @@ std::int64_t ConnexionMariadb::execute(std::string_view sql) {
     const std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> resultat(mysql_use_result(l.db),
                                                                     mysql_free_result);
     verifie(!resultat, origine, l);
-    while (mysql_fetch_row(resultat.get()) != nullptr) {
-    }
+    MYSQL_ROW ligne = nullptr;
+    do {
+      attend(
+          l, [&] { return mysql_fetch_row_start(&ligne, resultat.get()); },
+          [&](int prets) { return mysql_fetch_row_cont(&ligne, resultat.get(), prets); });
+    } while (ligne != nullptr);
     verifie(mysql_errno(l.db) != 0, origine, l);
   } else {
     lignes = static_cast<std::int64_t>(mysql_affected_rows(l.db));
@@ -182,7 +203,11 @@ std::unique_ptr<CurseurMariadb> ConnexionMariadb::ouvreCurseur(
   verifie(!instruction, {l.db, nullptr}, l);
   MYSQL_STMT* st = instruction.get();
   const Origine origine{nullptr, st};
-  verifie(mysql_stmt_prepare(st, sql.data(), sql.size()) != 0, origine, l);
+  int echec = 0;
+  attend(
+      l, [&] { return mysql_stmt_prepare_start(&echec, st, sql.data(), sql.size()); },
+      [&](int prets) { return mysql_stmt_prepare_cont(&echec, st, prets); });
+  verifie(echec != 0, origine, l);
 
   std::vector<unsigned long> longueurs(parametres.size());
   std::vector<MYSQL_BIND> liens(parametres.size(), MYSQL_BIND{});
@@ -279,7 +304,11 @@ class InstructionPrepareeMariadb final : public InstructionPreparee {
     if (!valeurs.liens.empty()) {
       verifie(mysql_stmt_bind_param(st, valeurs.liens.data()) != 0, origine, *lien_);
     }
-    verifie(mysql_stmt_execute(st) != 0, origine, *lien_);
+    int echec = 0;
+    attend(
+        *lien_, [&] { return mysql_stmt_execute_start(&echec, st); },
+        [&](int prets) { return mysql_stmt_execute_cont(&echec, st, prets); });
+    verifie(echec != 0, origine, *lien_);
     const my_ulonglong lignes = mysql_stmt_affected_rows(st);
     return lignes == static_cast<my_ulonglong>(-1) ? 0 : static_cast<std::int64_t>(lignes);
   }
@@ -295,8 +324,12 @@ std::unique_ptr<InstructionPreparee> ConnexionMariadb::prepare(std::string_view 
   Lien& l = lien();
   Instruction instruction(mysql_stmt_init(l.db));
   verifie(!instruction, {l.db, nullptr}, l);
-  verifie(mysql_stmt_prepare(instruction.get(), sql.data(), sql.size()) != 0,
-          {nullptr, instruction.get()}, l);
+  MYSQL_STMT* st = instruction.get();
+  int echec = 0;
+  attend(
+      l, [&] { return mysql_stmt_prepare_start(&echec, st, sql.data(), sql.size()); },
+      [&](int prets) { return mysql_stmt_prepare_cont(&echec, st, prets); });
+  verifie(echec != 0, {nullptr, st}, l);
   return std::make_unique<InstructionPrepareeMariadb>(lien_, std::move(instruction));
 }
 

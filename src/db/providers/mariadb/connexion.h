@@ -5,7 +5,9 @@
 // house style writes it: strings in double quotes, quotes doubled inside, no
 // backslash escapes. Reading a statement's rows leaves the connection free
 // for other statements (curseur.h), so that each movement written while a
-// table is read is committed at once on the same connection.
+// table is read is committed at once on the same connection. A wait for the
+// server ends at the user's abandon (attente.h), which leaves the connection
+// closed.
 #pragma once
 
 #include <memory>
@@ -27,7 +29,7 @@ class ConnexionMariadb final : public Connexion {
   std::string nomProvider() const override { return "MariaDB"; }
   void ouvre(const ParamsConnexion& p) override;
   void ferme() override { lien_.reset(); }
-  bool estOuverte() const override { return lien_ != nullptr; }
+  bool estOuverte() const override { return lien_ != nullptr && !lien_->coupe; }
 
   std::int64_t execute(std::string_view sql) override;
   std::unique_ptr<Curseur> lit(std::string_view sql) override;

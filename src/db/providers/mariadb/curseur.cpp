@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "db/providers/mariadb/attente.h"
 #include "db/providers/mariadb/erreur.h"
 #include "platform/texte.h"
 
@@ -332,7 +333,11 @@ CurseurMariadb::CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instructi
     for (unsigned int i = 0; i < mysql_num_fields(prevu); ++i) drapeaux.push_back(champs[i].flags);
     mysql_free_result(prevu);
   }
-  verifie(mysql_stmt_execute(st) != 0, {nullptr, st}, *lien_);
+  int echec = 0;
+  attend(
+      *lien_, [&] { return mysql_stmt_execute_start(&echec, st); },
+      [&](int prets) { return mysql_stmt_execute_cont(&echec, st, prets); });
+  verifie(echec != 0, {nullptr, st}, *lien_);
   const unsigned int n = mysql_stmt_field_count(st);
   if (drapeaux.size() != n) drapeaux.clear();
   fini_ = n == 0;
@@ -355,7 +360,10 @@ CurseurMariadb::CurseurMariadb(std::shared_ptr<Lien> lien, Instruction instructi
       c.octets.resize(std::clamp<unsigned long>(champs[i].length + 1, 16, kTamponInitial));
     }
     if (enMemoire) {
-      verifie(mysql_stmt_store_result(st) != 0, {nullptr, st}, *lien_);
+      attend(
+          *lien_, [&] { return mysql_stmt_store_result_start(&echec, st); },
+          [&](int prets) { return mysql_stmt_store_result_cont(&echec, st, prets); });
+      verifie(echec != 0, {nullptr, st}, *lien_);
     } else {
       tampons_->curseurServeur = true;
       verifie(mysql_stmt_attr_get(st, STMT_ATTR_PREFETCH_ROWS, &tampons_->lotMax) != 0,
@@ -460,7 +468,10 @@ bool CurseurMariadb::suivant() {
   ligne_.clear();
   if (!fini_) {
     MYSQL_STMT* st = instruction_.get();
-    const int rc = mysql_stmt_fetch(st);
+    int rc = 0;
+    attend(
+        *lien_, [&] { return mysql_stmt_fetch_start(&rc, st); },
+        [&](int prets) { return mysql_stmt_fetch_cont(&rc, st, prets); });
     if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
       if (rc == MYSQL_DATA_TRUNCATED) completeTronquees();
       litLigne();
@@ -479,7 +490,11 @@ bool CurseurMariadb::suivant() {
       fini_ = true;
       verifie(rc != MYSQL_NO_DATA, {nullptr, st}, *lien_);
       // Lets the server drop the cursor's rows at once.
-      verifie(mysql_stmt_free_result(st) != 0, {nullptr, st}, *lien_);
+      my_bool echec = 0;
+      attend(
+          *lien_, [&] { return mysql_stmt_free_result_start(&echec, st); },
+          [&](int prets) { return mysql_stmt_free_result_cont(&echec, st, prets); });
+      verifie(echec != 0, {nullptr, st}, *lien_);
     }
   }
   return !fini_;

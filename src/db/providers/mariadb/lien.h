@@ -26,6 +26,9 @@ struct Lien {
   std::shared_ptr<std::vector<ErreurProvider>> erreurs;
   // Kept only to mask it where the server quotes it as a whole value.
   std::string motDePasse;
+  // A call given up midway (the user's abandon) leaves the link cut: the
+  // server may still be answering it, so nothing else may be sent.
+  bool coupe = false;
 };
 
 struct FermeInstruction {
