@@ -117,9 +117,21 @@ struct Bilan {
   std::string enCours;      // the table in hand, for a failure's message
 };
 
-// The registry, the login, the volume and its module, then
-// the tables. A failure leaves its error in errCourante and is raised.
-void traiteVolume(const ParametresRun& run, Bilan& bilan) {
+constexpr std::string_view kAbandon = "Abandon par l'utilisateur";
+
+// Tells on the journal and standard error where the run was abandoned.
+void annonceAbandon(const std::string& texte) {
+  journal->add(texte);
+  std::cerr << programName() << ": " << texte << "\n";
+}
+
+// Whether `e` ends the run as abandoned: the abandon itself, or any error
+// met after an interrupt, such as a wait for a lock that the interrupt cut.
+bool estAbandon(const RunError& e) { return e.numero() == errnum::kAbandon || interruptionRecue(); }
+
+// The registry, the login, the volume and its module. A failure leaves its
+// error in errCourante and is raised.
+void ouvreVolume(const ParametresRun& run) {
   vlmOptionControle(modul::kContact, kModuleRequis);
   vlmOptionControle(modul::kAgent, kModuleRequis);
   // The catalogue is checked when present, not required.
@@ -152,19 +164,36 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
                                               "REGENERATOR_HOME absent")
         << ")\n";
   }
-
-  const std::vector<std::string> tables = tablesDe(run.tbls);
   if (!vlmBaseMvt()) {
     errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
     errPropage(action::kLeve);
   }
+}
+
+// The volume, then its tables. A failure leaves its error in errCourante
+// and is raised.
+void traiteVolume(const ParametresRun& run, Bilan& bilan) {
+  // Taken before the registry opens: an interrupt while a base is opened
+  // ends the run as abandoned, as in a table, instead of killing it with its
+  // journal unfinished.
+  const GardeInterruptions garde;
+  try {
+    ouvreVolume(run);
+    if (interruptionRecue()) raiseError(errnum::kAbandon, std::string(kAbandon));
+  } catch (const RunError& e) {
+    if (!estAbandon(e)) throw;
+    annonceAbandon("Abandon pendant l'ouverture du volume " + run.volume);
+    raiseError(errnum::kAbandon, std::string(kAbandon));
+  }
+
+  const std::string& descriptif = etatMvt().descriptifAbsent;
+  const std::vector<std::string> tables = tablesDe(run.tbls);
   // Each table in order; an error or the abandon of one ends the run,
   // the tables before it keeping their movements. An interrupt between two
   // tables abandons before the next one.
   const ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
-  const GardeInterruptions garde;
   for (const std::string& table : tables) {
-    if (interruptionRecue()) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
+    if (interruptionRecue()) raiseError(errnum::kAbandon, std::string(kAbandon));
     if (!table.empty()) {
       const std::int64_t avant = etatMvt().nbInseres;
       ResultatTable r;
@@ -172,15 +201,13 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
       try {
         r = genereAjoutsTable(table, generation);
       } catch (const RunError& e) {
-        if (e.numero() == errnum::kAbandon) {
-          // What was written stays: tell how far the table went.
-          const std::string texte = "Abandon pendant la table " + table + " : " +
-                                    std::to_string(etatMvt().nbInseres - avant) +
-                                    " mouvement(s) écrit(s) pour cette table";
-          journal->add(texte);
-          std::cerr << programName() << ": " << texte << "\n";
-        }
-        throw;
+        if (!estAbandon(e)) throw;
+        // What was written stays: tell how far the table went.
+        annonceAbandon("Abandon pendant la table " + table + " : " +
+                       std::to_string(etatMvt().nbInseres - avant) +
+                       " mouvement(s) écrit(s) pour cette table");
+        if (e.numero() == errnum::kAbandon) throw;
+        raiseError(errnum::kAbandon, std::string(kAbandon));
       }
       bilan.enCours.clear();
       ++bilan.tables;
