@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "db/providers/odbc/erreur.h"
 #include "db/providers/odbc/factory.h"
 #include "main/run_error.h"
+#include "mvt/enregistrement_mvt.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
@@ -379,28 +381,27 @@ struct CasType {
   std::int32_t typeMariaDb;
 };
 
-// The SQLite driver knows no exact decimal: it reads DECIMAL as text.
+// The codes the native provider of each engine gives the same columns:
+// DATETIME is a date of the Access engine on SQLite, a timestamp on MariaDB.
 TEST_P(OdbcTest, ValuesComeBackTypedWithTheirAdoTypes) {
   const bool sqlite = !GetParam().serveur;
   const CasType cas[] = {
       {"INTEGER", "-42", Valeur(-42), ado::adInteger, ado::adInteger},
       {"SMALLINT", "7", Valeur(7), ado::adSmallInt, ado::adSmallInt},
-      {"BIGINT", "9007199254740993", Valeur(std::int64_t{9007199254740993}), ado::adBigInt,
-       ado::adBigInt},
+      {"BIGINT", "9007199254740993", Valeur(std::int64_t{9007199254740993}), ado::adDouble,
+       ado::adDouble},
       {"DOUBLE", "2.5", Valeur(2.5), ado::adDouble, ado::adDouble},
-      {"DECIMAL(10,2)", "12.25", sqlite ? Valeur("12.25") : Valeur(12.25), ado::adVarChar,
-       ado::adNumeric},
-      {"VARCHAR(20)", "'Élève ç à'", Valeur("Élève ç à"), ado::adVarChar, ado::adVarChar},
-      {"CHAR(3)", "'ab'", Valeur("ab"), ado::adVarChar, ado::adChar},
-      {"TEXT", "'long'", Valeur("long"), ado::adLongVarChar, ado::adLongVarChar},
+      {"DECIMAL(10,2)", "-12.25", Valeur(-12.25), ado::adDouble, ado::adDouble},
+      {"DECIMAL(9,0)", "-999999999", Valeur(-999999999.0), ado::adDouble, ado::adNumeric},
+      {"VARCHAR(20)", "'Élève ç à'", Valeur("Élève ç à"), ado::adVarWChar, ado::adVarWChar},
+      {"CHAR(3)", "'ab'", Valeur("ab"), ado::adVarWChar, ado::adWChar},
+      {"TEXT", "'long'", Valeur("long"), ado::adLongVarWChar, ado::adLongVarWChar},
       {"DATETIME", "'2024-12-25 10:11:12'", Valeur(db::dateDe(2024, 12, 25, 10, 11, 12)),
-       ado::adDBTimeStamp, ado::adDBTimeStamp},
-      {"DATE", "'2024-02-29'", Valeur(db::dateDe(2024, 2, 29)), ado::adDBDate, ado::adDBDate},
-      {"TIME", "'13:14:15'", Valeur(db::dateDe(1899, 12, 30, 13, 14, 15)), ado::adDBTime,
-       ado::adDBTime},
+       ado::adDate, ado::adDBTimeStamp},
+      {"DATE", "'2024-02-29'", Valeur(db::dateDe(2024, 2, 29)), ado::adDate, ado::adDate},
       {"BIT", "1", Valeur(-1), ado::adBoolean, ado::adBoolean},
       {"VARBINARY(10)", "X'00FF41'", Valeur(db::Binaire{std::string("\x00\xff\x41", 3)}),
-       ado::adVarBinary, ado::adVarBinary},
+       ado::adBinary, ado::adBinary},
   };
   std::string creation = "CREATE TABLE {T} (";
   std::string valeurs = "INSERT INTO {T} VALUES (";
@@ -433,17 +434,281 @@ TEST_P(OdbcTest, ValuesComeBackTypedWithTheirAdoTypes) {
 class OdbcSqliteTest : public OdbcTest {};
 class OdbcServeurTest : public OdbcTest {};
 
+// A signed tiny integer would not come back from the item's unsigned byte,
+// a 32-bit item would not hold an unsigned INT, and a BIGINT UNSIGNED beyond
+// the signed range keeps its digits, which the movement writer refuses
+// rather than write them rounded.
 TEST_P(OdbcServeurTest, UnsignedIntegersTakeAWiderType) {
-  executeTout({"CREATE TABLE {T} (A TINYINT UNSIGNED, B INT UNSIGNED, C BIGINT UNSIGNED)",
-               "INSERT INTO {T} VALUES (255, 4294967295, 18446744073709551615)"});
+  executeTout(
+      {"CREATE TABLE {T} (A TINYINT UNSIGNED, B INT UNSIGNED, C BIGINT UNSIGNED, "
+       "D TINYINT, E SMALLINT UNSIGNED, F MEDIUMINT UNSIGNED)",
+       "INSERT INTO {T} VALUES (255, 4294967295, 18446744073709551615, -128, 65535, "
+       "16777215)",
+       "INSERT INTO {T} VALUES (0, 0, 9223372036854775807, 127, 0, 0)"});
   auto curseur = cnx->lit(q("SELECT * FROM {T}"));
-  EXPECT_EQ(curseur->champs()[0].type, ado::adUnsignedTinyInt);
-  EXPECT_EQ(curseur->champs()[1].type, ado::adBigInt);
-  EXPECT_EQ(curseur->champs()[2].type, ado::adNumeric);
+  const std::int32_t types[] = {ado::adUnsignedTinyInt, ado::adDouble,  ado::adDouble,
+                                ado::adSmallInt,        ado::adInteger, ado::adInteger};
+  for (std::size_t i = 0; i < std::size(types); ++i)
+    EXPECT_EQ(curseur->champs()[i].type, types[i]) << i;
   ASSERT_TRUE(curseur->suivant());
   EXPECT_EQ(curseur->valeur(0), Valeur(255));
   EXPECT_EQ(curseur->valeur(1), Valeur(std::int64_t{4294967295}));
-  EXPECT_EQ(curseur->valeur(2), Valeur(18446744073709551615.0));
+  EXPECT_EQ(curseur->valeur(2), Valeur("18446744073709551615"));
+  EXPECT_EQ(curseur->valeur(3), Valeur(-128));
+  EXPECT_EQ(curseur->valeur(4), Valeur(65535));
+  EXPECT_EQ(curseur->valeur(5), Valeur(16777215));
+  ASSERT_TRUE(curseur->suivant());
+  EXPECT_EQ(curseur->valeur(2), Valeur(std::int64_t{9223372036854775807}));
+}
+
+// A column of the comparison with the native provider: its declaration and
+// the literal of each row that has one (the others hold NULL); `typeOdbc`,
+// when not 0, is the code the driver's description leaves it.
+struct ColonneComparee {
+  const char* declare;
+  std::vector<const char*> litteraux;
+  std::int32_t typeOdbc = 0;
+};
+
+// Every column type of SQLite as the product's files and other tools declare
+// them. The SQLite driver hands doubles over with 15 significant digits: no
+// value here needs more.
+const std::vector<ColonneComparee> kColonnesSqlite{
+    {"INTEGER", {"-2147483648", "2147483647", "2147483648", "0"}},
+    {"LONG", {"8"}},
+    {"COUNTER", {"7"}},
+    {"BIGINT", {"-9007199254740992", "9007199254740993", "1"}},
+    {"INT8", {"12"}},
+    {"SMALLINT", {"-32768", "32767", "40000"}},
+    {"TINYINT", {"0", "255", "-1"}},
+    {"BYTE", {"200"}},
+    {"DOUBLE", {"0.1", "-1.5e300", "2"}},
+    {"REAL", {"1e-300"}},
+    {"FLOAT", {"-2.5"}},
+    {"SINGLE", {"1.5", "3.4e38", "1e39"}},
+    {"DECIMAL(10,2)", {"-99999999.99", "0.01", "'abc'"}},
+    {"NUMERIC(19,4)", {"12345678901.2345", "-7"}},
+    {"CURRENCY", {"12345678901.2345", "-0.0001", "'12.34567'", "'pas un montant'"}},
+    {"MONEY", {"-922337203685477", "0"}},
+    {"TEXT(50)", {"'Émile O''Hara  '", "''", "42"}},
+    {"VARCHAR(20)", {"'abc'", "'Zoë'"}},
+    {"VARCHAR", {"'sans taille'"}},
+    {"CHAR(3)", {"'ab'"}},
+    {"NVARCHAR(10)", {"'ÇA'"}},
+    {"MEMO", {"'Zoë €'"}},
+    {"TEXT", {"'long'", "printf('%.40000c', 'x')"}},
+    {"CLOB", {"'y'"}},
+    {"BLOB", {"X'00FF41'", "X''", "'texte'"}},
+    {"VARBINARY(8)", {"X'0A0B'"}},
+    {"BINARY(4)", {"X'01020304'"}},
+    {"BINARY", {"X'05'"}},
+    {"BIT", {"1", "0", "-1"}},
+    {"BOOLEAN", {"0"}},
+    {"YESNO", {"1"}},
+    {"DATETIME", {"'1899-12-29 06:00:00'", "'2024-02-29'", "45351.5", "'pas une date'"}},
+    {"DATE", {"'2024-02-29'", "'9999-12-31 23:59:59'"}},
+    {"TIME", {"'13:14:15'"}},
+    {"TIMESTAMP", {"'2024-02-29 12:00:00.5'"}},
+    {"GUID", {"'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"}},
+    {"UNIQUEIDENTIFIER", {"'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"}},
+};
+
+// Every column type of MariaDB, the product's own DDL among them
+// (DECIMAL(15,0) for an identifier double, NUMERIC(1) for a Boolean).
+const std::vector<ColonneComparee> kColonnesMariaDb{
+    {"INT", {"-2147483648", "2147483647"}},
+    {"INT UNSIGNED", {"4294967295", "0"}},
+    {"BIGINT", {"-9007199254740992", "9223372036854775807", "-9223372036854775808"}},
+    {"BIGINT UNSIGNED", {"9007199254740992", "18446744073709551615"}},
+    {"MEDIUMINT", {"-8388608"}},
+    {"MEDIUMINT UNSIGNED", {"16777215"}},
+    {"SMALLINT", {"-32768"}},
+    {"SMALLINT UNSIGNED", {"65535"}},
+    {"TINYINT", {"-128", "127"}},
+    {"TINYINT UNSIGNED", {"255"}},
+    {"YEAR", {"2024", "1901"}},
+    {"DOUBLE", {"0.30000000000000004", "-1.7976931348623157e308", "5e-324"}},
+    {"FLOAT", {"1.1", "-3.4e38"}},
+    {"DECIMAL(15,0)", {"999999999999999", "-1"}},
+    {"DECIMAL(10,2)", {"-12345678.91", "0.10", "-0.01"}},
+    {"DECIMAL(19,4)", {"123456789012.3456", "-0.0001"}},
+    {"DECIMAL(9,0)", {"-999999999", "0"}},
+    {"DECIMAL(30,10)", {"-12345678901234567890.0123456789", "1.5"}},
+    {"DECIMAL(65,30)", {"0.000000000000000000000000000001"}},
+    {"DECIMAL(10,0) UNSIGNED", {"9999999999"}},
+    {"NUMERIC(1)", {"-1", "0"}},
+    {"DATETIME", {"'2024-02-29 12:00:00'", "'2024-02-29'", "'0000-00-00 00:00:00'"}},
+    {"DATETIME(6)", {"'1899-12-29 06:00:00.250000'", "'9999-12-31 23:59:59.999999'"}},
+    {"TIMESTAMP", {"'2024-02-29 12:00:00'"}},
+    {"DATE", {"'2024-02-29'", "'1000-01-01'", "'0000-00-00'"}},
+    {"TIME", {"'-06:00:00'", "'00:00:00'"}},
+    {"TIME(3)", {"'838:59:59.5'"}},
+    {"CHAR(10)", {"'ab  '", "''"}},
+    {"VARCHAR(50)", {"'Émile O''Hara'"}},
+    {"TEXT", {"'Zoë €'", "REPEAT('x', 40000)"}},
+    {"TINYTEXT", {"'t'"}},
+    {"LONGTEXT", {"'x'"}},
+    {"JSON", {"JSON_OBJECT('a', 1)"}},
+    {"UUID", {"'6f9619ff-8b86-d011-b42d-00c04fc964ff'"}},
+    {"INET6", {"'::1'"}},
+    // The driver describes enumerations and sets as fixed texts, flags
+    // dropped: their items carry the same text under the fixed text's code.
+    {"ENUM('a','é')", {"'é'"}, ado::adWChar},
+    {"SET('a','b')", {"'a,b'"}, ado::adWChar},
+    {"POINT", {"POINT(1, 2)"}},
+    {"BLOB", {"UNHEX('00FF41')", "''"}},
+    {"LONGBLOB", {"UNHEX('0A')"}},
+    {"BINARY(4)", {"UNHEX('01020304')"}},
+    {"VARBINARY(8)", {"UNHEX('0A0B')"}},
+    {"BIT(1)", {"1", "0"}},
+    {"BIT(8)", {"165"}},
+    {"BIT(64)", {"18446744073709551615"}},
+};
+
+// The native provider of the driver's engine, on the same base.
+std::unique_ptr<db::Connexion> connexionNative(const Cible& cible, const DossierTemp& dossier) {
+  db::ParamsConnexion p;
+  std::unique_ptr<db::Connexion> c;
+  if (cible.serveur) {
+    const ServeurMariaDb& serveur = serveurMariaDb();
+    p.dialecte = 3;
+    p.base = serveur.base;
+    p.utilisateur = serveur.utilisateur;
+    p.motDePasse = serveur.motDePasse;
+    if (!serveur.socket.empty()) {
+      p.motsCles = {{"Socket", serveur.socket}};
+    } else {
+      p.motsCles = {{"Server", serveur.hote}, {"Port", serveur.port}};
+    }
+    c = db::creeConnexion("mariadb");
+  } else {
+    p.base = dossier / "base.db";
+    c = db::creeConnexion("sqlite");
+  }
+  c->ouvre(p);
+  return c;
+}
+
+struct Lecture {
+  std::vector<db::InfoChamp> champs;
+  std::vector<std::vector<Valeur>> lignes;
+};
+
+Lecture litTout(db::Connexion& c, const std::string& sql) {
+  Lecture l;
+  auto curseur = c.lit(sql);
+  while (curseur->suivant()) {
+    std::vector<Valeur> ligne;
+    for (std::size_t i = 0; i < curseur->champs().size(); ++i) ligne.push_back(curseur->valeur(i));
+    l.lignes.push_back(std::move(ligne));
+  }
+  // A column without declared type takes the type of its first value.
+  l.champs = curseur->champs();
+  return l;
+}
+
+// The movement item of column `i` of a row, or the error that refuses it.
+std::string itemOuErreur(const Lecture& l, std::size_t ligne, std::size_t i) {
+  const std::vector<Valeur>& v = l.lignes[ligne];
+  const ColonneMvt colonnes[] = {{l.champs[0].type, &v[0], l.champs[0].nom},
+                                 {l.champs[i].type, &v[i], l.champs[i].nom}};
+  try {
+    return enregistrementMvt("T", colonnes);
+  } catch (const RunError& e) {
+    return "erreur " + std::to_string(e.numero()) + " " + e.description();
+  }
+}
+
+// The same table read through the driver and through the native provider of
+// its engine: the same type codes, the same kinds of values, and the same
+// movement item for each value, or the same error naming the column and the
+// row for a value the item cannot carry.
+TEST_P(OdbcTest, EveryColumnTypeReadsAsTheNativeProviderReadsIt) {
+  const std::vector<ColonneComparee>& colonnes =
+      GetParam().serveur ? kColonnesMariaDb : kColonnesSqlite;
+  std::size_t nbLignes = 0;
+  std::string creation = "CREATE TABLE {T} (ID INTEGER";
+  for (std::size_t i = 0; i < colonnes.size(); ++i) {
+    creation += ", C" + std::to_string(i) + " " + colonnes[i].declare;
+    nbLignes = std::max(nbLignes, colonnes[i].litteraux.size());
+  }
+  executeTout({creation + ")"});
+  // One row more, whose values are all NULL.
+  for (std::size_t r = 0; r <= nbLignes; ++r) {
+    std::string valeurs = "INSERT INTO {T} VALUES (" + std::to_string(r + 1);
+    for (const ColonneComparee& c : colonnes)
+      valeurs += std::string(", ") + (r < c.litteraux.size() ? c.litteraux[r] : "NULL");
+    executeTout({valeurs + ")"});
+  }
+
+  const std::string sql = q("SELECT * FROM {T} ORDER BY ID");
+  const Lecture odbc = litTout(*cnx, sql);
+  const Lecture native = litTout(*connexionNative(GetParam(), dossier), sql);
+  ASSERT_EQ(odbc.champs.size(), colonnes.size() + 1);
+  ASSERT_EQ(native.champs.size(), colonnes.size() + 1);
+  ASSERT_EQ(odbc.lignes.size(), nbLignes + 1);
+  ASSERT_EQ(native.lignes.size(), nbLignes + 1);
+  for (std::size_t i = 1; i <= colonnes.size(); ++i) {
+    const ColonneComparee& c = colonnes[i - 1];
+    EXPECT_EQ(odbc.champs[i].type, c.typeOdbc != 0 ? c.typeOdbc : native.champs[i].type)
+        << c.declare;
+    for (std::size_t r = 0; r <= nbLignes; ++r) {
+      const std::string ou = std::string(c.declare) + ", ligne " + std::to_string(r + 1);
+      EXPECT_EQ(odbc.lignes[r][i], native.lignes[r][i]) << ou;
+      if (c.typeOdbc == 0) {
+        EXPECT_EQ(itemOuErreur(odbc, r, i), itemOuErreur(native, r, i)) << ou;
+      }
+    }
+  }
+}
+
+struct CasRefuse {
+  const char* declare;
+  const char* litteral;
+  const char* erreur;  // number and description of the refusal
+};
+
+// A value that the movement item would change is refused, naming its column
+// and its row, never written rounded or cut.
+TEST_P(OdbcTest, AValueTheItemCannotCarryIsRefusedWithItsPlace) {
+  const CasRefuse sqlite[] = {
+      {"BIGINT", "9007199254740993", "6 Dépassement de capacité"},
+      {"INTEGER", "2147483648", "6 Dépassement de capacité"},
+      {"TINYINT", "-1", "6 Dépassement de capacité"},
+      {"CURRENCY", "'douze'", "13 Type incompatible"},
+      {"TEXT", "printf('%.32768c', 'é')",
+       "61441 Texte de 32768 caractères trop long pour le fichier des mouvements (32767 au plus)"},
+  };
+  const CasRefuse mariadb[] = {
+      {"BIGINT UNSIGNED", "18446744073709551615", "6 Dépassement de capacité"},
+      {"BIGINT", "-9223372036854775807", "6 Dépassement de capacité"},
+      {"DECIMAL(30,10)", "-12345678901234567890.0123456789", "6 Dépassement de capacité"},
+      {"DECIMAL(19,4)", "999999999999999.9999", "6 Dépassement de capacité"},
+      {"TINYINT UNSIGNED", "255", ""},
+  };
+  const std::span<const CasRefuse> cas =
+      GetParam().serveur ? std::span(mariadb) : std::span(sqlite);
+  std::string creation = "CREATE TABLE {T} (ID INTEGER";
+  for (std::size_t i = 0; i < cas.size(); ++i)
+    creation += ", C" + std::to_string(i) + " " + cas[i].declare;
+  executeTout({creation + ")"});
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    std::string valeurs = "INSERT INTO {T} VALUES (" + std::to_string(i + 10);
+    for (std::size_t k = 0; k < cas.size(); ++k)
+      valeurs += k == i ? ", " + std::string(cas[k].litteral) : ", NULL";
+    executeTout({valeurs + ")"});
+  }
+  const Lecture l = litTout(*cnx, q("SELECT * FROM {T} ORDER BY ID"));
+  ASSERT_EQ(l.lignes.size(), cas.size());
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    const std::string attendu = *cas[i].erreur == '\0'
+                                    ? ""
+                                    : "erreur " + std::string(cas[i].erreur) + " (colonne C" +
+                                          std::to_string(i) + " de la table T, identifiant " +
+                                          std::to_string(i + 10) + ")";
+    const std::string issue = itemOuErreur(l, i, i + 1);
+    EXPECT_EQ(issue.starts_with("erreur") ? issue : "", attendu) << cas[i].declare;
+  }
 }
 
 // Long values are read in pieces of a few kilobytes: a character cut
@@ -554,9 +819,11 @@ TEST_P(OdbcTest, CatalogColumnsFindTheTableByItsExactNameFirst) {
     EXPECT_TRUE(champs[2].nullable);
     EXPECT_EQ(text::upper(champs[3].nom), "NOTE");
   }
+  // As the MariaDB provider's catalog gives it: the numeric item would
+  // round its decimals.
   if (serveur) {
     const std::vector<db::InfoChamp> champs = cnx->colonnes(q("{A_B}"));
-    EXPECT_EQ(champs[2].type, ado::adNumeric);
+    EXPECT_EQ(champs[2].type, ado::adDouble);
     EXPECT_EQ(champs[2].precision, 12);
     EXPECT_EQ(champs[2].echelle, 3);
   }

@@ -418,6 +418,7 @@ std::vector<InfoChamp> ConnexionOdbc::colonnes(std::string_view table) {
       lit("SELECT * FROM " + nomCite(t) + " WHERE 1=0")->champs();
 
   std::shared_ptr<Lien> lien = lienLibre();
+  const Moteur moteur = lien->moteur();
   Instruction instruction = nouvelleInstruction(*lien, delaiCommande_);
   verifie(SQLColumns(instruction.get(), argument(t.catalogue), longueur(t.catalogue),
                      argument(t.schema), longueur(t.schema), argument(t.nom), longueur(t.nom),
@@ -433,8 +434,13 @@ std::vector<InfoChamp> ConnexionOdbc::colonnes(std::string_view table) {
       type.taille =
           static_cast<SQLULEN>(std::max<std::int64_t>(curseur.valeur(col::kTaille).enEntier(), 0));
       type.decimales = static_cast<SQLSMALLINT>(curseur.valeur(col::kDecimales).enEntier());
-      type.nonSigne = text::findNoCase(type.nomType, "unsigned") != std::string::npos;
-      InfoChamp champ = champSql(texteDe(curseur, col::kNomColonne), type);
+      // A server names an unsigned type "int unsigned"; SQLite's names are
+      // declarations, "UNSIGNED BIG INT" among them.
+      const std::size_t nonSigne = text::findNoCase(type.nomType, "unsigned");
+      type.nonSigne = nonSigne != std::string::npos;
+      if (type.nonSigne && moteur != Moteur::sqlite)
+        type.nomType = text::trim(type.nomType.substr(0, nonSigne));
+      InfoChamp champ = champSql(texteDe(curseur, col::kNomColonne), type, moteur);
       const Valeur nullable = curseur.valeur(col::kNullable);
       champ.nullable = nullable.estNull() || nullable.enEntier() != SQL_NO_NULLS;
       for (const InfoChamp& vu : echantillon) {

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "db/providers/mariadb/curseur.h"
+#include "db/providers/sqlite/curseur.h"
+#include "main/run_error.h"
 #include "platform/texte.h"
 
 namespace regen::db::odbc {
@@ -30,6 +35,14 @@ bool estBinaire(std::int32_t type) {
   return type == ado::adBinary || type == ado::adVarBinary || type == ado::adLongVarBinary;
 }
 
+// Every decimal of at most this many digits and no scale fits the 32-bit
+// item of a numeric.
+constexpr SQLULEN kChiffresEntier32 = 9;
+// The sizes that the SQLite driver gives a column declared without one.
+constexpr std::array<SQLULEN, 2> kTaillesSqliteParDefaut{255, 65536};
+
+// The type of a column of an engine without native provider here, by its SQL
+// type: the code whose movement item carries every value of the column.
 std::int32_t typeAdo(const TypeSql& t) {
   std::int32_t type = ado::adVarWChar;
   switch (t.type) {
@@ -53,50 +66,54 @@ std::int32_t typeAdo(const TypeSql& t) {
       break;
     case SQL_DECIMAL:
     case SQL_NUMERIC: {
+      // The numeric item holds a 32-bit integer: other decimals travel as
+      // doubles, exact or refused.
       const std::string nom = text::lower(t.nomType);
-      type = nom == "money" || nom == "smallmoney" ? ado::adCurrency : ado::adNumeric;
+      if (nom == "money" || nom == "smallmoney") {
+        type = ado::adCurrency;
+      } else if (t.decimales == 0 && t.taille > 0 && t.taille <= kChiffresEntier32) {
+        type = ado::adNumeric;
+      } else {
+        type = ado::adDouble;
+      }
       break;
     }
-    // Unsigned integers take the next wider signed type, whose values they fit.
+    // A tiny integer item holds one unsigned byte; the unsigned integers
+    // take the next wider type, whose values they fit.
     case SQL_TINYINT:
-      type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adTinyInt;
+      type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adSmallInt;
       break;
     case SQL_SMALLINT:
       type = t.nonSigne ? ado::adInteger : ado::adSmallInt;
       break;
     case SQL_INTEGER:
-      type = t.nonSigne ? ado::adBigInt : ado::adInteger;
+      type = t.nonSigne ? ado::adDouble : ado::adInteger;
       break;
+    // As the product's identifiers: a double, exact up to 2^53.
     case SQL_BIGINT:
-      type = t.nonSigne ? ado::adNumeric : ado::adBigInt;
-      break;
-    case SQL_REAL:
-      type = ado::adSingle;
-      break;
     case SQL_FLOAT:
     case SQL_DOUBLE:
       type = ado::adDouble;
+      break;
+    case SQL_REAL:
+      type = ado::adSingle;
       break;
     case SQL_BIT:
       type = ado::adBoolean;
       break;
     case SQL_TYPE_DATE:
     case SQL_DATE:
-      type = ado::adDBDate;
-      break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-      type = ado::adDBTime;
+      type = ado::adDate;
       break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
       type = ado::adDBTimeStamp;
       break;
     case SQL_BINARY:
-      type = ado::adBinary;
-      break;
     case SQL_VARBINARY:
-      type = ado::adVarBinary;
+      type = ado::adBinary;
       break;
     case SQL_LONGVARBINARY:
       type = ado::adLongVarBinary;
@@ -110,52 +127,156 @@ std::int32_t typeAdo(const TypeSql& t) {
   return type;
 }
 
-// How a value of the SQL type is taken from the driver.
-CurseurOdbc::Lecture lectureDe(const TypeSql& t) {
+// The declared type of an SQLite column as the SQLite provider reads it: the
+// driver gives its words without the size, and the size apart, the driver's
+// own when none was declared.
+std::string declarationSqlite(const TypeSql& t) {
+  std::string declaration = t.nomType;
+  const bool parDefaut = std::find(kTaillesSqliteParDefaut.begin(), kTaillesSqliteParDefaut.end(),
+                                   t.taille) != kTaillesSqliteParDefaut.end();
+  if (declaration.find('(') == std::string::npos && t.taille > 0 && !parDefaut)
+    declaration += "(" + std::to_string(t.taille) + ")";
+  return declaration;
+}
+
+bool estSqlEntier(SQLSMALLINT type) {
+  return type == SQL_TINYINT || type == SQL_SMALLINT || type == SQL_INTEGER || type == SQL_BIGINT;
+}
+
+// How a value of the column is taken from the driver.
+CurseurOdbc::Lecture lectureDe(const TypeSql& t, std::int32_t type, Moteur moteur) {
   using Lecture = CurseurOdbc::Lecture;
   Lecture lecture = Lecture::Texte;
-  switch (t.type) {
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER:
-      lecture = Lecture::Entier;
-      break;
-    case SQL_BIGINT:
-      lecture = t.nonSigne ? Lecture::NonSigne : Lecture::Entier;
-      break;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-      lecture = Lecture::Reel;
-      break;
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-      lecture = Lecture::Decimal;
-      break;
-    case SQL_BIT:
-      lecture = Lecture::Booleen;
-      break;
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
-      lecture = Lecture::Date;
-      break;
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
-      lecture = Lecture::Heure;
-      break;
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
-      lecture = Lecture::Horodatage;
-      break;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      lecture = Lecture::Binaire;
-      break;
-    default:
-      break;
+  if (estBinaire(type)) {
+    lecture = Lecture::Binaire;
+  } else if (moteur == Moteur::sqlite) {
+    lecture = Lecture::TexteSqlite;
+  } else if (estSqlEntier(t.type)) {
+    lecture = t.nonSigne && t.type == SQL_BIGINT ? Lecture::NonSigne : Lecture::Entier;
+  } else {
+    switch (t.type) {
+      case SQL_REAL:
+        lecture = Lecture::Reel32;
+        break;
+      case SQL_FLOAT:
+      case SQL_DOUBLE:
+        lecture = Lecture::Reel;
+        break;
+      case SQL_DECIMAL:
+      case SQL_NUMERIC:
+        lecture = Lecture::Decimal;
+        break;
+      case SQL_BIT:
+        lecture = Lecture::Booleen;
+        break;
+      case SQL_TYPE_DATE:
+      case SQL_DATE:
+      case SQL_TYPE_TIMESTAMP:
+      case SQL_TIMESTAMP:
+        lecture = Lecture::Horodatage;
+        break;
+      case SQL_TYPE_TIME:
+      case SQL_TIME:
+        lecture = Lecture::Heure;
+        break;
+      default:
+        break;
+    }
   }
   return lecture;
+}
+
+// A whole text in the number form of a driver: an integer, else a double.
+std::optional<Valeur> nombreDe(std::string_view texte) {
+  const char* fin = texte.data() + texte.size();
+  std::int64_t n = 0;
+  if (const auto lu = std::from_chars(texte.data(), fin, n); lu.ec == std::errc() && lu.ptr == fin)
+    return Valeur(n);
+  double d = 0;
+  if (const auto lu = std::from_chars(texte.data(), fin, d); lu.ec == std::errc() && lu.ptr == fin)
+    return Valeur(d);
+  return std::nullopt;
+}
+
+// An amount exactly; a text that is no amount (or too large for one) stays,
+// for the movement writer to refuse it with its place.
+Valeur montantDe(std::string texte) {
+  std::optional<Monnaie> m;
+  try {
+    m = monnaieDe(texte);
+  } catch (const RunError&) {
+  }
+  return m ? Valeur(*m) : Valeur(std::move(texte));
+}
+
+// The value of a decimal column, from the driver's exact digits: an amount,
+// or a double where the double holds the number, else the digits, which the
+// movement writer refuses rather than round.
+Valeur valeurDecimale(std::string texte, std::int32_t type) {
+  if (type == ado::adCurrency) return montantDe(std::move(texte));
+  std::optional<double> d = doubleExactDe(texte);
+  // The numeric item rounds its value to an integer anyway.
+  if (!d && type == ado::adNumeric) d = text::parseNumber(texte);
+  return d ? Valeur(*d) : Valeur(std::move(texte));
+}
+
+// A time of day or a duration ("-06:00:00", "838:59:59.5") as a date of the
+// day 0, as the MariaDB provider gives it; a text of another form stays.
+Valeur dureeDe(std::string texte) {
+  Valeur v(texte);
+  std::string_view reste(texte);
+  const bool negatif = reste.starts_with('-');
+  if (negatif) reste.remove_prefix(1);
+  std::array<std::int64_t, 3> parties{};
+  bool lue = true;
+  for (std::size_t i = 0; i < parties.size() && lue; ++i) {
+    const auto r = std::from_chars(reste.data(), reste.data() + reste.size(), parties[i]);
+    lue = r.ec == std::errc() && r.ptr != reste.data();
+    reste.remove_prefix(static_cast<std::size_t>(r.ptr - reste.data()));
+    if (i + 1 < parties.size()) lue = lue && reste.starts_with(':');
+    if (i + 1 < parties.size() && lue) reste.remove_prefix(1);
+  }
+  double fraction = 0;
+  if (lue && reste.starts_with('.')) {
+    const std::string decimales = "0" + std::string(reste);
+    const auto r = std::from_chars(decimales.data(), decimales.data() + decimales.size(), fraction);
+    lue = r.ec == std::errc() && r.ptr == decimales.data() + decimales.size();
+    reste = {};
+  }
+  if (lue && reste.empty()) {
+    const double secondes =
+        static_cast<double>((parties[0] * 60 + parties[1]) * 60 + parties[2]) + fraction;
+    v = Valeur(Date{(negatif ? -secondes : secondes) / 86400});
+  }
+  return v;
+}
+
+bool estTypeReel(std::int32_t type) {
+  return type == ado::adSingle || type == ado::adDouble || type == ado::adCurrency ||
+         type == ado::adNumeric || type == ado::adDecimal;
+}
+
+// A value of the SQLite driver, which gives the text of every value, as the
+// SQLite provider reads the value of a column of that type.
+Valeur valeurSqlite(std::string texte, std::int32_t type) {
+  if (estTexte(type) || type == ado::adGUID || type == ado::adBSTR) return Valeur(std::move(texte));
+  const std::optional<Valeur> nombre = nombreDe(texte);
+  Valeur v = nombre ? *nombre : Valeur(texte);
+  if (type == ado::adCurrency) {
+    v = nombre ? montantDe(std::move(texte)) : v;
+  } else if (type == ado::adDate) {
+    const auto date = nombre ? std::optional<Date>(Date{nombre->enDouble()}) : dateIso(texte);
+    if (date) v = Valeur(*date);
+  } else if (type == ado::adBoolean && nombre) {
+    // The Access engine's true is -1.
+    v = Valeur(static_cast<std::int64_t>(nombre->enDouble() != 0 ? -1 : 0));
+  } else if (estTypeReel(type) && nombre && nombre->estEntier()) {
+    // A double unless the double would change the integer.
+    constexpr std::int64_t kEntierExactMax = std::int64_t{1} << 53;
+    const std::int64_t n = nombre->enEntier();
+    if (n >= -kEntierExactMax && n <= kEntierExactMax) v = Valeur(static_cast<double>(n));
+  }
+  return v;
 }
 
 std::string texteSql(const std::vector<SQLCHAR>& octets) {
@@ -164,17 +285,28 @@ std::string texteSql(const std::vector<SQLCHAR>& octets) {
 
 }  // namespace
 
-InfoChamp champSql(std::string nom, const TypeSql& type) {
+InfoChamp champSql(std::string nom, const TypeSql& type, Moteur moteur) {
   InfoChamp champ;
-  champ.nom = std::move(nom);
-  champ.type = typeAdo(type);
-  if (estTexte(champ.type) || estBinaire(champ.type)) {
-    champ.taille = tailleBornee(type.taille);
-  } else if (champ.type == ado::adNumeric || champ.type == ado::adCurrency) {
-    champ.precision = tailleBornee(type.taille);
-    champ.echelle = type.decimales;
+  if (moteur == Moteur::sqlite) {
+    champ = sqlite::champDeclare(std::move(nom), declarationSqlite(type));
+  } else if (moteur == Moteur::mariadb) {
+    // A BIT column's size is its width in bits, which the catalog gives as
+    // its precision.
+    champ = mariadb::champCatalogue(std::move(nom), type.nomType, type.nonSigne ? "unsigned" : "",
+                                    static_cast<std::int64_t>(tailleBornee(type.taille)),
+                                    tailleBornee(type.taille), type.decimales);
+  } else {
+    champ.nom = std::move(nom);
+    champ.type = typeAdo(type);
+    if (estTexte(champ.type) || estBinaire(champ.type)) {
+      champ.taille = tailleBornee(type.taille);
+    } else if (type.type == SQL_DECIMAL || type.type == SQL_NUMERIC) {
+      champ.precision = tailleBornee(type.taille);
+      champ.echelle = type.decimales;
+    }
   }
-  champ.autoIncrement = text::findNoCase(type.nomType, "identity") != std::string::npos;
+  champ.autoIncrement =
+      champ.autoIncrement || text::findNoCase(type.nomType, "identity") != std::string::npos;
   return champ;
 }
 
@@ -213,11 +345,11 @@ CurseurOdbc::CurseurOdbc(std::shared_ptr<Lien> lien, Instruction instruction)
     type.nonSigne = nonSigne == SQL_TRUE;
     type.nomType = texteSql(nomType);
 
-    champs_.push_back(champSql(texteSql(nom), type));
+    champs_.push_back(champSql(texteSql(nom), type, lien_->moteur()));
     champs_.back().nullable = nullable != SQL_NO_NULLS;
     champs_.back().autoIncrement = champs_.back().autoIncrement || autoIncrement == SQL_TRUE;
 
-    lectures_.push_back(lectureDe(type));
+    lectures_.push_back(lectureDe(type, champs_.back().type, lien_->moteur()));
   }
   // A statement without result (an UPDATE read as a query) ends at once.
   ouvert_ = !champs_.empty();
@@ -272,7 +404,7 @@ bool CurseurOdbc::suivant() {
 void CurseurOdbc::litLigne() {
   ligne_.reserve(champs_.size());
   for (std::size_t i = 0; i < champs_.size(); ++i) {
-    ligne_.push_back(litValeur(static_cast<SQLUSMALLINT>(i + 1), lectures_[i]));
+    ligne_.push_back(litValeur(static_cast<SQLUSMALLINT>(i + 1), lectures_[i], champs_[i].type));
   }
 }
 
@@ -303,7 +435,7 @@ bool CurseurOdbc::litMorceaux(SQLUSMALLINT colonne, SQLSMALLINT typeC, std::stri
   return !nul;
 }
 
-Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
+Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture, std::int32_t type) {
   SQLHSTMT stmt = instruction_.get();
   Diagnostic& d = lien_->diagnostic();
   SQLLEN indicateur = 0;
@@ -321,8 +453,23 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
       verifie(SQLGetData(stmt, colonne, SQL_C_UBIGINT, &n, 0, &indicateur), SQL_HANDLE_STMT, stmt,
               d);
       if (indicateur != SQL_NULL_DATA) {
+        // Beyond the signed range: the exact digits, which no double holds,
+        // so that writing them as a double is refused.
         const bool court = n <= static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max());
-        v = court ? Valeur(static_cast<std::int64_t>(n)) : Valeur(static_cast<double>(n));
+        v = court ? Valeur(static_cast<std::int64_t>(n)) : Valeur(std::to_string(n));
+      }
+      break;
+    }
+    case Lecture::Reel32: {
+      SQLREAL x = 0;
+      verifie(SQLGetData(stmt, colonne, SQL_C_FLOAT, &x, 0, &indicateur), SQL_HANDLE_STMT, stmt, d);
+      if (indicateur != SQL_NULL_DATA) {
+        // The float's shortest decimal form: 1.1 reads 1.1, not 1.100000023841858.
+        std::array<char, 32> texte{};
+        const auto fin = std::to_chars(texte.data(), texte.data() + texte.size(), x);
+        double reel = 0;
+        std::from_chars(texte.data(), fin.ptr, reel);
+        v = Valeur(reel);
       }
       break;
     }
@@ -336,10 +483,7 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
     case Lecture::Decimal: {
       // Read as text, so that no driver rounds it through a binary type first.
       std::string texte;
-      if (litMorceaux(colonne, SQL_C_CHAR, texte)) {
-        const auto nombre = text::parseNumber(texte);
-        v = nombre ? Valeur(*nombre) : Valeur(std::move(texte));
-      }
+      if (litMorceaux(colonne, SQL_C_CHAR, texte)) v = valeurDecimale(std::move(texte), type);
       break;
     }
     case Lecture::Booleen: {
@@ -351,28 +495,20 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
       if (indicateur != SQL_NULL_DATA) v = Valeur(n != 0 ? -1 : 0);
       break;
     }
-    case Lecture::Date: {
-      SQL_DATE_STRUCT j{};
-      verifie(SQLGetData(stmt, colonne, SQL_C_TYPE_DATE, &j, sizeof j, &indicateur),
-              SQL_HANDLE_STMT, stmt, d);
-      if (indicateur != SQL_NULL_DATA) v = Valeur(dateDe(j.year, j.month, j.day));
-      break;
-    }
     case Lecture::Heure: {
-      // A time alone is a time of the day 0, as the Access engine holds it.
-      SQL_TIME_STRUCT h{};
-      verifie(SQLGetData(stmt, colonne, SQL_C_TYPE_TIME, &h, sizeof h, &indicateur),
-              SQL_HANDLE_STMT, stmt, d);
-      if (indicateur != SQL_NULL_DATA) v = Valeur(dateDe(1899, 12, 30, h.hour, h.minute, h.second));
+      // As text: a duration may be negative or longer than a day.
+      std::string texte;
+      if (litMorceaux(colonne, SQL_C_CHAR, texte)) v = dureeDe(std::move(texte));
       break;
     }
     case Lecture::Horodatage: {
-      // The product's dates stop at the second.
       SQL_TIMESTAMP_STRUCT t{};
       verifie(SQLGetData(stmt, colonne, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicateur),
               SQL_HANDLE_STMT, stmt, d);
-      if (indicateur != SQL_NULL_DATA)
-        v = Valeur(dateDe(t.year, t.month, t.day, t.hour, t.minute, t.second));
+      if (indicateur != SQL_NULL_DATA) {
+        const Date jour = dateDe(t.year, t.month, t.day, t.hour, t.minute, t.second);
+        v = Valeur(Date{jour.jours + static_cast<double>(t.fraction) / 86400e9});
+      }
       break;
     }
     case Lecture::Texte: {
@@ -383,6 +519,11 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture) {
     case Lecture::Binaire: {
       std::string octets;
       if (litMorceaux(colonne, SQL_C_BINARY, octets)) v = Valeur(Binaire{std::move(octets)});
+      break;
+    }
+    case Lecture::TexteSqlite: {
+      std::string texte;
+      if (litMorceaux(colonne, SQL_C_CHAR, texte)) v = valeurSqlite(std::move(texte), type);
       break;
     }
   }

@@ -1,11 +1,12 @@
 // Reading of a statement's rows by the ODBC provider: SQLFetch row by row,
 // each value taken with SQLGetData (long values in pieces), typed from the
-// column's SQL type. Also the ADO type of an SQL type, shared with the
-// catalog.
+// column's SQL type, or as the native provider of the engine types it. Also
+// the ADO type of an SQL type, shared with the catalog.
 #pragma once
 
 #include <sql.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,10 @@ struct TypeSql {
   std::string nomType;  // the server's own name ("money", "int identity"...)
 };
 
-// The field of a column of that SQL type, with its ADO type code.
-InfoChamp champSql(std::string nom, const TypeSql& type);
+// The field of a column of that SQL type on that engine, with its ADO type
+// code: on SQLite and MariaDB the code that their own providers give the
+// same column, elsewhere the code whose movement item carries its values.
+InfoChamp champSql(std::string nom, const TypeSql& type, Moteur moteur);
 
 class CurseurOdbc final : public Curseur {
  public:
@@ -44,19 +47,22 @@ class CurseurOdbc final : public Curseur {
   enum class Lecture {
     Entier,
     NonSigne,
+    Reel32,
     Reel,
     Decimal,
     Booleen,
-    Date,
     Heure,
     Horodatage,
     Texte,
-    Binaire
+    Binaire,
+    // The SQLite driver hands every value over as a text: it is read back
+    // as the SQLite provider reads the column.
+    TexteSqlite
   };
 
  private:
   void litLigne();
-  Valeur litValeur(SQLUSMALLINT colonne, Lecture lecture);
+  Valeur litValeur(SQLUSMALLINT colonne, Lecture lecture, std::int32_t type);
   // The whole value of a character or binary column, piece after piece;
   // false when it is null.
   bool litMorceaux(SQLUSMALLINT colonne, SQLSMALLINT typeC, std::string& resultat);

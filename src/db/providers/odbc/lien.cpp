@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string_view>
 
 namespace regen::db::odbc {
 
@@ -55,6 +56,17 @@ void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion) {
   // where every driver takes it.
   verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, entier(delaiConnexion), 0),
           SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
+  std::array<SQLCHAR, 64> nom{};
+  verifie(
+      SQLGetInfo(dbc_, SQL_DBMS_NAME, nom.data(), static_cast<SQLSMALLINT>(nom.size()), nullptr),
+      SQL_HANDLE_DBC, dbc_, d);
+  const std::string_view moteur(reinterpret_cast<const char*>(nom.data()));
+  if (moteur == "SQLite") {
+    moteur_ = Moteur::sqlite;
+  } else if (moteur.find("MariaDB") != std::string_view::npos ||
+             moteur.find("MySQL") != std::string_view::npos) {
+    moteur_ = Moteur::mariadb;
+  }
 }
 
 void LibereInstruction::operator()(SQLHSTMT instruction) const {

@@ -12,6 +12,11 @@
 
 namespace regen::db::odbc {
 
+// The engine behind the driver where this program has a native provider for
+// it: its columns are then typed as that provider types them, so that a
+// table gives the same movements whichever way it is reached.
+enum class Moteur { autre, sqlite, mariadb };
+
 class Lien {
  public:
   explicit Lien(std::shared_ptr<Diagnostic> diagnostic);
@@ -24,6 +29,7 @@ class Lien {
 
   SQLHDBC dbc() const { return dbc_; }
   Diagnostic& diagnostic() const { return *diagnostic_; }
+  Moteur moteur() const { return moteur_; }
 
   // Cursors whose result is still open on this connection.
   int lecturesActives = 0;
@@ -33,6 +39,7 @@ class Lien {
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connecte_ = false;
+  Moteur moteur_ = Moteur::autre;
 };
 
 struct LibereInstruction {
