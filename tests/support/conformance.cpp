@@ -182,15 +182,6 @@ Particularites particularitesMariaDb() {
   return p;
 }
 
-Particularites particularitesOdbcMariaDb() {
-  Particularites p = particularitesMariaDb();
-  p.typeCatalogueIdentifiant = db::ado::adNumeric;
-  p.raisonTypesCatalogue =
-      "the MySQL DDL writes a wide varchar as CHAR(n) and an identifier double as DECIMAL(15,0), "
-      "which the ODBC driver reports as a numeric";
-  return p;
-}
-
 class CibleSqlite : public Cible {
  public:
   std::string nom() const override { return "Sqlite"; }
@@ -343,7 +334,7 @@ class CibleOdbcMariaDb : public Cible {
 
   std::string pilote_ = pilote("REGEN_MARIADB_ODBC_DRIVER", "libmaodbc.so");
   Serveur serveur_ = serveurMariaDb();
-  Particularites particularites_ = particularitesOdbcMariaDb();
+  Particularites particularites_ = particularitesMariaDb();
 };
 
 }  // namespace

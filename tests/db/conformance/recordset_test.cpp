@@ -325,6 +325,9 @@ struct CasType {
   const char* declare;
   const char* litteral;
   const char* item;  // type code and value, as the tests' decoder reads them
+  // The item through an ODBC driver, where the driver's description of the
+  // column leaves another code.
+  const char* itemOdbc = nullptr;
 };
 
 // Columns of a file base, which stands for an Access base.
@@ -373,7 +376,8 @@ const std::vector<CasType> kTypesMariaDb{
     {"VARCHAR(50)", "'Émile O''Hara'", "202:\xC9mile O'Hara"},
     {"TEXT", "'Zoë €'", "203:Zo\xEB \x80"},
     {"LONGTEXT", "'x'", "203:x"},
-    {"ENUM('a','b')", "'b'", "202:b"},
+    // The ODBC driver describes an enumeration as a fixed text.
+    {"ENUM('a','b')", "'b'", "202:b", "130:b"},
     {"BLOB", "UNHEX('00FF41')", "205:00FF41"},
     {"BINARY(4)", "UNHEX('01020304')", "128:01020304"},
     {"VARBINARY(8)", "UNHEX('0A0B')", "128:0A0B"},
@@ -384,10 +388,6 @@ const std::vector<CasType> kTypesMariaDb{
 // Every column type of the target's engine reaches the movement record with
 // the value the row holds.
 TEST_P(RecordsetConformance, EveryColumnTypeCarriesItsValueToTheMovementRecord) {
-  if (cible().nom().starts_with("Odbc")) {
-    GTEST_SKIP() << "the ODBC provider keeps its own type mapping: through it a DECIMAL reads as "
-                    "a text, a BIGINT UNSIGNED as a 32-bit numeric (refused)";
-  }
   const bool fichier = cible().dialecte() == db::dialecte::kAccess;
   const std::vector<CasType>& cas = fichier ? kTypesFichier : kTypesMariaDb;
   const std::string types = t("TYPES");
@@ -425,7 +425,8 @@ TEST_P(RecordsetConformance, EveryColumnTypeCarriesItsValueToTheMovementRecord) 
   ASSERT_EQ(lus[0].items.size(), cas.size());
   for (std::size_t i = 0; i < cas.size(); ++i) {
     EXPECT_EQ(lus[0].items[i].position, static_cast<int>(i + 1));
-    EXPECT_EQ(decrit(lus[0].items[i]), cas[i].item) << cas[i].declare;
+    const bool odbc = cible().nom().starts_with("Odbc") && cas[i].itemOdbc != nullptr;
+    EXPECT_EQ(decrit(lus[0].items[i]), odbc ? cas[i].itemOdbc : cas[i].item) << cas[i].declare;
   }
 }
 
