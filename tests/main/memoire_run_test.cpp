@@ -1,7 +1,7 @@
 // Whole runs over tables whose rows are 1 MB each: the program's resident
 // peak stays under 64 MB on an SQLite volume and on a MariaDB one, whether the
 // long value is a binary that the movement file carries or a text that only
-// MVTS_OVAN names.
+// MVTS_OVAN names, and on an SQLite volume reached through its ODBC driver.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -23,6 +23,7 @@
 #include "mvt/decodeur_mvt.h"
 #include "platform/texte.h"
 #include "support/installation.h"
+#include "support/pilotes_odbc.h"
 #include "support/selection_ecriture.h"
 #include "support/serveur_mariadb.h"
 
@@ -43,6 +44,7 @@ struct Cas {
   std::string nom;
   bool mariadb = false;
   bool binaire = false;  // the long value is a binary of a movementable table
+  bool odbc = false;     // the volume's base is reached through its ODBC driver
 };
 
 void PrintTo(const Cas& c, std::ostream* os) { *os << c.nom; }
@@ -50,7 +52,8 @@ void PrintTo(const Cas& c, std::ostream* os) { *os << c.nom; }
 const Cas kCas[] = {{"SqliteBinaire", false, true},
                     {"SqliteTexte", false, false},
                     {"MariaDbBinaire", true, true},
-                    {"MariaDbTexte", true, false}};
+                    {"MariaDbTexte", true, false},
+                    {"OdbcSqliteBinaire", false, true, true}};
 
 // The peak of the resident memory of a process that is still running
 // (VmHWM); 0 once it is gone.
@@ -119,6 +122,18 @@ class MemoireRun : public ::testing::TestWithParam<Cas> {
     if (GetParam().mariadb) {
       REGEN_EXIGE_SERVEUR_MARIADB();
     }
+    if (GetParam().odbc && pilote().empty()) {
+      const std::string absence = "ODBC driver not found (Debian: libsqliteodbc, odbc-mariadb)";
+      if (testing::sousCI()) {
+        GTEST_FAIL() << absence;
+      } else {
+        GTEST_SKIP() << absence << " (under CI=true this fails)";
+      }
+    }
+  }
+
+  std::string pilote() const {
+    return GetParam().mariadb ? testing::piloteOdbcMariaDb() : testing::piloteOdbcSqlite();
   }
 
   OptionsInstallation options() const {
@@ -130,6 +145,7 @@ class MemoireRun : public ::testing::TestWithParam<Cas> {
     o.tables = {testing::tablePsp(),
                 TableInstallation{"DOC", {{"IdDoc", "DOUBLE"}, {"Contenu", type}}, {}, binaire}};
     if (mariadb) o.mariadb = testing::baseMariaDbNeuve();
+    if (GetParam().odbc) o.piloteOdbc = pilote();
     return o;
   }
 
