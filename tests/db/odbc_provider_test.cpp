@@ -211,6 +211,7 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
   void SetUp() override {
     db::enregistreProvider("odbc", odbc::fabrique());
     db::enregistreProvider("odbc-une-instruction", odbc::fabrique({1}));
+    db::enregistreProvider("odbc-types-sql", odbc::fabrique({0, false}));
     if (GetParam().serveur) {
       const std::string chemin = pilote("REGEN_MARIADB_ODBC_DRIVER", "libmaodbc.so");
       EXIGE(!chemin.empty(), "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb)");
@@ -708,6 +709,59 @@ TEST_P(OdbcTest, AValueTheItemCannotCarryIsRefusedWithItsPlace) {
                                           std::to_string(i + 10) + ")";
     const std::string issue = itemOuErreur(l, i, i + 1);
     EXPECT_EQ(issue.starts_with("erreur") ? issue : "", attendu) << cas[i].declare;
+  }
+}
+
+struct CasTypeSql {
+  const char* declare;
+  const char* litteral;
+  std::int32_t type;
+  Valeur attendue;
+};
+
+// A base without a provider of its own here (SQL Server, Oracle) is typed by
+// its SQL types alone, each with the code whose item carries its values;
+// seen here through the MariaDB driver with its engine ignored.
+TEST_P(OdbcServeurTest, WithoutTheEnginesOwnTypesColumnsAreTypedByTheirSqlTypes) {
+  const double quartDHeure = 0.25 / 86400;
+  const CasTypeSql cas[] = {
+      {"TINYINT", "-128", ado::adSmallInt, Valeur(-128)},
+      {"TINYINT UNSIGNED", "255", ado::adUnsignedTinyInt, Valeur(255)},
+      {"SMALLINT UNSIGNED", "65535", ado::adInteger, Valeur(65535)},
+      {"INT UNSIGNED", "4294967295", ado::adDouble, Valeur(std::int64_t{4294967295})},
+      {"BIGINT", "-9007199254740993", ado::adDouble, Valeur(std::int64_t{-9007199254740993})},
+      {"BIGINT UNSIGNED", "18446744073709551615", ado::adDouble, Valeur("18446744073709551615")},
+      {"FLOAT", "1.1", ado::adSingle, Valeur(1.1)},
+      {"DOUBLE", "0.30000000000000004", ado::adDouble, Valeur(0.30000000000000004)},
+      {"DECIMAL(9,0)", "-999999999", ado::adNumeric, Valeur(-999999999.0)},
+      {"DECIMAL(10,2)", "-12345678.91", ado::adDouble, Valeur(-12345678.91)},
+      {"DECIMAL(30,10)", "-12345678901234567890.0123456789", ado::adDouble,
+       Valeur("-12345678901234567890.0123456789")},
+      {"DATE", "'2024-02-29'", ado::adDate, Valeur(db::dateDe(2024, 2, 29))},
+      {"DATETIME(6)", "'1899-12-29 06:00:00.250000'", ado::adDBTimeStamp,
+       Valeur(db::Date{-1.25 + quartDHeure})},
+      {"DATETIME", "'0000-00-00 00:00:00'", ado::adDBTimeStamp, Valeur()},
+      {"TIME", "'-06:00:00'", ado::adDate, Valeur(db::Date{-0.25})},
+      {"TIME(3)", "'838:59:59.5'", ado::adDate, Valeur(db::Date{(838 * 3600 + 3599.5) / 86400})},
+      {"BIT(1)", "1", ado::adBoolean, Valeur(-1)},
+      {"CHAR(5)", "'ab'", ado::adChar, Valeur("ab")},
+      {"VARBINARY(8)", "UNHEX('0A00')", ado::adBinary,
+       Valeur(db::Binaire{std::string("\x0A\x00", 2)})},
+      {"LONGBLOB", "UNHEX('FF')", ado::adLongVarBinary, Valeur(db::Binaire{"\xFF"})},
+  };
+  std::string creation = "CREATE TABLE {T} (";
+  std::string valeurs = "INSERT INTO {T} VALUES (";
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    const std::string sep = i > 0 ? ", " : "";
+    creation += sep + "C" + std::to_string(i) + " " + cas[i].declare;
+    valeurs += sep + cas[i].litteral;
+  }
+  executeTout({creation + ")", valeurs + ")"});
+  const Lecture l = litTout(*connecte("odbc-types-sql"), q("SELECT * FROM {T}"));
+  ASSERT_EQ(l.lignes.size(), 1u);
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    EXPECT_EQ(l.champs[i].type, cas[i].type) << cas[i].declare;
+    EXPECT_EQ(l.lignes[0][i], cas[i].attendue) << cas[i].declare;
   }
 }
 

@@ -59,7 +59,7 @@ Lien& ConnexionOdbc::principal() {
 
 std::shared_ptr<Lien> ConnexionOdbc::nouveauLien(std::string_view chaine) {
   auto lien = std::make_shared<Lien>(diagnostic_);
-  lien->connecte(chaine, delaiConnexion_);
+  lien->connecte(chaine, delaiConnexion_, options_.typesDuMoteur);
   return lien;
 }
 

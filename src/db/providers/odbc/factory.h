@@ -17,6 +17,10 @@ struct OptionsOdbc {
   // Where the limit is reached, a statement runs on another connection of
   // the same base, so that a write commits while a cursor is being read.
   std::int32_t instructionsParConnexion = 0;
+  // A base of an engine that has a provider of its own here (SQLite,
+  // MariaDB) is typed as that provider types it; false types every base by
+  // its SQL types alone, as a SQL Server or an Oracle base is.
+  bool typesDuMoteur = true;
 };
 
 FabriqueConnexion fabrique(OptionsOdbc options = {});

@@ -34,7 +34,7 @@ Lien::~Lien() {
   if (env_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion) {
+void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion, bool typesDuMoteur) {
   Diagnostic& d = *diagnostic_;
   verifie(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, SQL_NULL_HANDLE,
           d);
@@ -56,6 +56,7 @@ void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion) {
   // where every driver takes it.
   verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, entier(delaiConnexion), 0),
           SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
+  if (!typesDuMoteur) return;
   std::array<SQLCHAR, 64> nom{};
   verifie(
       SQLGetInfo(dbc_, SQL_DBMS_NAME, nom.data(), static_cast<SQLSMALLINT>(nom.size()), nullptr),

@@ -24,8 +24,9 @@ class Lien {
   Lien(const Lien&) = delete;
   Lien& operator=(const Lien&) = delete;
 
-  // REQUIRES: called once, before any other use of the link.
-  void connecte(std::string_view chaine, std::int32_t delaiConnexion);
+  // REQUIRES: called once, before any other use of the link. Without
+  // `typesDuMoteur` the engine is not looked for: it reads as another one.
+  void connecte(std::string_view chaine, std::int32_t delaiConnexion, bool typesDuMoteur);
 
   SQLHDBC dbc() const { return dbc_; }
   Diagnostic& diagnostic() const { return *diagnostic_; }
