@@ -40,10 +40,10 @@
 #include "db/provider.h"
 #include "db/valeur.h"
 #include "installation/installation.h"
-#include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "platform/texte.h"
 #include "platform/verrou.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "installation/installation.h"
 #include "installation/selection_ecriture.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/run_error.h"
 #include "mvt/lecture_mvt.h"
 #include "mvt/version.h"
+#include "support/run_error.h"
 
 namespace {
 

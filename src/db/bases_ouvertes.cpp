@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "main/erreurs.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 

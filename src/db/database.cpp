@@ -9,8 +9,8 @@
 #include "db/dbtbl.h"
 #include "db/recordset.h"
 #include "db/session_utilisateur.h"
-#include "main/reglages.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
 
 namespace regen::db {
 

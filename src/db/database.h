@@ -18,8 +18,8 @@
 
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/cparams.h"
-#include "main/erreurs.h"
+#include "support/cparams.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 

@@ -6,8 +6,8 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/provider.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 

@@ -5,8 +5,8 @@
 #include "db/dbfld.h"
 #include "db/dbtbl.h"
 #include "db/ssql.h"
-#include "main/erreurs.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 

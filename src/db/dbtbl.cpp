@@ -7,9 +7,9 @@
 
 #include "db/database.h"
 #include "db/provider.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 

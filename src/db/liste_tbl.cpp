@@ -10,9 +10,9 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 

@@ -2,12 +2,9 @@
 
 #include <map>
 
-#include "db/providers/mariadb/factory.h"
-#include "db/providers/odbc/factory.h"
-#include "db/providers/sqlite/factory.h"
-#include "main/progression.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/progression.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 
@@ -21,17 +18,9 @@ struct NomSansCasse {
 
 using Registre = std::map<std::string, FabriqueConnexion, NomSansCasse>;
 
-// The providers built into the program are registered on first use: a static
-// initializer in a provider's own object file would be dropped by the linker,
-// nothing else referencing that file.
+// The providers register themselves here when the program starts.
 Registre& registre() {
-  static Registre providers = [] {
-    Registre r;
-    r.emplace("sqlite", sqlite::fabrique());
-    r.emplace("mariadb", mariadb::fabrique());
-    r.emplace("odbc", odbc::fabrique());
-    return r;
-  }();
+  static Registre providers;
   return providers;
 }
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "db/database.h"
-#include "main/erreurs.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "db/operateurs.h"
 #include "db/provider.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
-#include "platform/format_date.h"
 #include "platform/texte.h"
-#include "sel/operateurs.h"
+#include "support/format_date.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

@@ -11,12 +11,18 @@
 #include <string_view>
 #include <variant>
 
+#include "support/date.h"
+
 namespace regen::db {
 
-struct Date {
-  double jours = 0;  // days since 1899-12-30 00:00, fraction = time of day
-  friend bool operator==(const Date&, const Date&) = default;
-};
+// Values carry the product's date; the database layer names it as its own.
+using regen::Date;
+using regen::dateDe;
+using regen::dateIso;
+using regen::maintenant;
+using regen::PartiesDate;
+using regen::partiesDe;
+using regen::texteIso;
 
 struct Monnaie {
   std::int64_t dixMilliemes = 0;  // the amount times 10,000
@@ -69,16 +75,6 @@ class Valeur {
   std::variant<std::monostate, std::int64_t, double, std::string, Date, Binaire, Monnaie> v_;
 };
 
-// Date from calendar parts and back (local time, no time zone).
-Date dateDe(int annee, int mois, int jour, int heure = 0, int minute = 0, int seconde = 0);
-struct PartiesDate {
-  int annee, mois, jour, heure, minute, seconde;
-  int jourSemaine;  // 1 Sunday .. 7 Saturday
-};
-PartiesDate partiesDe(Date d);
-// "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"; nothing when the text is not such a date.
-std::optional<Date> dateIso(std::string_view texte);
-std::string texteIso(Date d);
 // The amount of a decimal text ("-12.34567", "1e3", blanks around), exact;
 // nothing when the text is not a number. Raises error 6 when it does not fit.
 std::optional<Monnaie> monnaieDe(std::string_view texte);
@@ -86,6 +82,5 @@ std::optional<Monnaie> monnaieDe(std::string_view texte);
 // form, reads the same number ("0.1", "9007199254740992"); nothing when the
 // double would change it ("9007199254740993") or the text is not a number.
 std::optional<double> doubleExactDe(std::string_view texte);
-Date maintenant();
 
 }  // namespace regen::db

@@ -4,8 +4,8 @@
 
 #include "fml/fml.h"
 #include "fml/interne.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

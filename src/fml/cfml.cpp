@@ -1,6 +1,6 @@
 #include "fml/cfml.h"
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 

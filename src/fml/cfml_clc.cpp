@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::fml {
 

@@ -18,7 +18,7 @@
 #include "fml/cfml_clc.h"
 #include "fml/cfml_elt.h"
 #include "fml/contexte_fml.h"
-#include "main/erreurs.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 class SsqlDialecte;

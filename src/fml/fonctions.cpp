@@ -9,14 +9,13 @@
 
 #include "db/database.h"
 #include "db/session_utilisateur.h"
+#include "db/session_volume.h"
 #include "fml/conversions.h"
 #include "fml/fml.h"
 #include "fml/format_vb.h"
-#include "main/fic_seq.h"
-#include "mvt/semaine.h"
-#include "mvt/utilisateur.h"
-#include "mvt/volume.h"
+#include "fml/semaine.h"
 #include "platform/texte.h"
+#include "support/fic_seq.h"
 
 namespace regen {
 
@@ -358,7 +357,7 @@ cFmlElt repertoireFichier(const Appel& a) {
 
 // NOMBDD: the name of the opened volume's base in a slot, 0 the main base.
 cFmlElt nomBase(const Appel& a) {
-  const auto& bases = etatVolume().bases;
+  const auto& bases = db::sessionVolume().bases;
   const std::int64_t i = a.entier(0, kInt32Min, kInt32Max);
   if (i < 0 || i >= static_cast<std::int64_t>(bases.size()) ||
       !bases[static_cast<std::size_t>(i)]) {
@@ -469,12 +468,12 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
       {"FIX", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::trunc(a.n(0))); }},
       {"INT", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::floor(a.n(0))); }},
       {"ABS", [](const Appel& a) { return a.null(0) ? nul() : nombre(std::fabs(a.n(0))); }},
-      {"UTL", [](const Appel&) { return val(Valeur(utlNom())); }},
-      {"UTLID", [](const Appel&) { return nombre(utlId()); }},
-      {"UTLNIV", [](const Appel&) { return nombre(utlNiveau()); }},
+      {"UTL", [](const Appel&) { return val(Valeur(db::sessionUtilisateur().nom)); }},
+      {"UTLID", [](const Appel&) { return nombre(db::sessionUtilisateur().id); }},
+      {"UTLNIV", [](const Appel&) { return nombre(db::sessionUtilisateur().niveau); }},
       {"UTLPWD", [](const Appel&) { return val(Valeur(db::sessionUtilisateur().motDePasse)); }},
-      {"VLM", [](const Appel&) { return val(Valeur(etatVolume().nom)); }},
-      {"IDVLM", [](const Appel&) { return nombre(etatVolume().idVlm); }},
+      {"VLM", [](const Appel&) { return val(Valeur(db::sessionVolume().nom)); }},
+      {"IDVLM", [](const Appel&) { return nombre(db::sessionVolume().idVlm); }},
       {"RIB", [](const Appel& a) { return logique(!a.null(0) && fmlRib(a.t(0)) == 0); }},
       {"REPETFIC", repertoireFichier},
       {"NOMBDD", nomBase},

@@ -9,9 +9,9 @@
 #include "db/ssql.h"
 #include "fml/fml.h"
 #include "fml/interne.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

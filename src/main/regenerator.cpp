@@ -15,13 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "main/cparams.h"
-#include "main/erreurs.h"
-#include "main/fic_seq.h"
-#include "main/program.h"
-#include "main/progression.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
+#include "db/operateurs.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/generation.h"
 #include "mvt/mouvement.h"
@@ -31,6 +25,13 @@
 #include "platform/fichiers.h"
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
+#include "support/cparams.h"
+#include "support/erreurs.h"
+#include "support/fic_seq.h"
+#include "support/program.h"
+#include "support/progression.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {
@@ -450,8 +451,9 @@ int Main(std::string_view ligneCommande, std::optional<std::string> motDePasse) 
     } else {
       // Reading the settings of `ini` would write their defaults there.
       initSilence("silencieu");
-      versionInit();
     }
+    versionInit();
+    initOperateurs();
     initIniProduit();
     journal = std::make_unique<cFicSeqW>();
     journal->Init(dossier::kAppli, kJournal, false);

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "main/erreurs.h"
+#include "support/erreurs.h"
 
 namespace regen {
 

@@ -9,8 +9,8 @@
 #include "db/dbtbl.h"
 #include "db/provider.h"
 #include "db/recordset.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

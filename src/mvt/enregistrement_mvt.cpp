@@ -9,9 +9,9 @@
 
 #include "db/provider.h"
 #include "db/type_valeur.h"
-#include "main/run_error.h"
 #include "mvt/format_mvt.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

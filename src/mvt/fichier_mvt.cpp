@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/acces_bloque.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

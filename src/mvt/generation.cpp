@@ -4,9 +4,6 @@
 
 #include "db/database.h"
 #include "db/ssql.h"
-#include "main/erreurs.h"
-#include "main/fic_seq.h"
-#include "main/progression.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/identifiants.h"
 #include "mvt/lecture_table.h"
@@ -15,6 +12,9 @@
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
+#include "support/erreurs.h"
+#include "support/fic_seq.h"
+#include "support/progression.h"
 
 namespace regen {
 

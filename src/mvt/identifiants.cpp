@@ -7,13 +7,13 @@
 #include <iterator>
 #include <thread>
 
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/acces_bloque.h"
 #include "mvt/format_compteurs.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/run_error.h"
 #include "mvt/format_mvt.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -9,16 +9,16 @@
 #include <thread>
 
 #include "db/dbtbl.h"
-#include "main/erreurs.h"
-#include "main/fic_seq.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/fichier_mvt.h"
 #include "mvt/format_mvt.h"
 #include "mvt/lecture_liste.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/fic_seq.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -7,9 +7,9 @@
 #include "db/recordset.h"
 #include "db/session_utilisateur.h"
 #include "db/valeur.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen {
 
@@ -18,16 +18,12 @@ namespace {
 constexpr std::int32_t kErrNonReference = 61453;  // 0xF00D
 constexpr std::int32_t kOptionsLecture = 15;
 
-struct Utilisateur {
-  double id = 0;  // 0: nobody; -1: to be looked up by name
-  std::int16_t niveau = 0;
-  std::weak_ptr<db::DataBase> registre;
-};
-
-Utilisateur& courant() {
-  static Utilisateur u;
-  return u;
+std::weak_ptr<db::DataBase>& registreUtl() {
+  static std::weak_ptr<db::DataBase> registre;
+  return registre;
 }
+
+db::SessionUtilisateur& courant() { return db::sessionUtilisateur(); }
 
 // The name and password are those the connection layer uses for bases
 // described without their own account.
@@ -39,7 +35,7 @@ void prendCompte(std::string nom, std::string motPasse) {
 }
 
 std::shared_ptr<db::DataBase> registreOuvert() {
-  std::shared_ptr<db::DataBase> base = courant().registre.lock();
+  std::shared_ptr<db::DataBase> base = registreUtl().lock();
   if (!base) {
     raiseError(errnum::kParametrage, "La base des volumes n'est pas ouverte");
   }
@@ -55,7 +51,7 @@ std::string texteOuVide(const db::Valeur& v) { return v.estNull() ? std::string(
 
 }  // namespace
 
-void utlBaseRegistre(const std::shared_ptr<db::DataBase>& base) { courant().registre = base; }
+void utlBaseRegistre(const std::shared_ptr<db::DataBase>& base) { registreUtl() = base; }
 
 bool utlLogin(std::string_view nom, std::string_view motPasse) {
   bool accepte = false;
@@ -79,9 +75,9 @@ bool utlLogin(std::string_view nom, std::string_view motPasse) {
 }
 
 void utlCharge(double identifiant, std::string_view nom, std::string_view motPasse) {
-  Utilisateur& u = courant();
+  db::SessionUtilisateur& u = courant();
   if (identifiant != u.id) {
-    const std::shared_ptr<db::DataBase> base = u.registre.lock();
+    const std::shared_ptr<db::DataBase> base = registreUtl().lock();
     if (!base) {
       prendCompte(std::string(nom), std::string(motPasse));
     } else {
@@ -126,7 +122,7 @@ double utlId() { return courant().id; }
 std::int16_t utlNiveau() { return courant().niveau; }
 
 void utlOublie() {
-  Utilisateur& u = courant();
+  db::SessionUtilisateur& u = courant();
   u.id = 0;
   u.niveau = 0;
   prendCompte("", "");

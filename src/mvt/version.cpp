@@ -6,9 +6,9 @@
 
 #include "build_info.h"
 #include "db/valeur.h"
-#include "main/reglages.h"
-#include "platform/format_date.h"
 #include "platform/texte.h"
+#include "support/format_date.h"
+#include "support/reglages.h"
 
 namespace regen {
 

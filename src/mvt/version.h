@@ -1,6 +1,6 @@
 // The program's version label: the version text built from the build's
 // version record, the beta mark, and the date of the program file. Computed
-// once at start-up by versionInit (initAppli) and read by the journal banner.
+// once at start-up by versionInit (the driver) and read by the journal banner.
 #pragma once
 
 #include <string>

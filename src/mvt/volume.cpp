@@ -11,10 +11,6 @@
 #include "db/dbfld.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
-#include "main/cparams.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/annexes.h"
 #include "mvt/identifiants.h"
 #include "mvt/mouvement.h"
@@ -23,6 +19,10 @@
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/selection.h"
+#include "support/cparams.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 
@@ -49,6 +49,8 @@ constexpr std::string_view kConnexionIntegree = "Ovan ID";
 
 EtatVolume& etat() {
   static EtatVolume e;
+  // Formulas read the opened volume through the database layer's view of it.
+  [[maybe_unused]] static const bool vu = (db::enregistreSessionVolume(&e), true);
   return e;
 }
 

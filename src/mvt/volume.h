@@ -14,9 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace regen::db {
-class DataBase;
-}
+#include "db/session_volume.h"
 
 namespace regen {
 
@@ -55,7 +53,8 @@ struct ParamsRegistre {
 };
 
 // The process-wide registry and volume.
-struct EtatVolume {
+// idVlm, nom and bases are the part the lower layers read.
+struct EtatVolume : db::SessionVolume {
   std::shared_ptr<db::DataBase> registre;
   std::string utilisateurRegistre;
   std::string motPasseRegistre;  // scrambled form (db::brouille)
@@ -65,13 +64,9 @@ struct EtatVolume {
   // Check options of modules 1, 2 and 4 (kModuleRequis).
   std::array<std::int32_t, 3> optionsControle{kModuleRequis, kModuleRequis, 0};
 
-  double idVlm = 0;  // 0: no volume open
-  std::string nom;
   std::string repParam;  // module 1's parameter folder, absolute
   std::string suffixe;   // "_PSP" or ""
   std::int16_t moduleCourant = 0;
-  // The module's bases: [0] the main base, then five further slots.
-  std::array<std::shared_ptr<db::DataBase>, 6> bases;
   std::shared_ptr<db::DataBase> baseMvt;
 };
 

@@ -11,11 +11,11 @@
 #include "db/database.h"
 #include "db/dbfld.h"
 #include "db/dbtbl.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

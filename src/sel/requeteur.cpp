@@ -7,12 +7,12 @@
 
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur_formule.h"
 #include "sel/requeteur_interne.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen {
 

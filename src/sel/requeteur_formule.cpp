@@ -9,9 +9,9 @@
 
 #include "db/ssql.h"
 #include "fml/fml.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
+#include "support/run_error.h"
 
 namespace regen {
 

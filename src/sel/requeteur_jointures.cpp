@@ -9,12 +9,12 @@
 
 #include "db/ssql.h"
 #include "db/valeur.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/requeteur_interne.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

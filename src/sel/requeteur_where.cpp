@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "db/ssql.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/requeteur_formule.h"
+#include "support/run_error.h"
 
 namespace regen {
 

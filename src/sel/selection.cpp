@@ -6,14 +6,14 @@
 #include <system_error>
 #include <utility>
 
-#include "main/erreurs.h"
-#include "main/run_error.h"
+#include "db/operateurs.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
-#include "sel/operateurs.h"
 #include "sel/requeteur.h"
 #include "sel/selection_fichier.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen {
 

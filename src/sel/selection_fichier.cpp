@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "db/operateurs.h"
 #include "db/provider.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
-#include "sel/operateurs.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 

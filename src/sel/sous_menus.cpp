@@ -3,8 +3,8 @@
 #include <limits>
 #include <utility>
 
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

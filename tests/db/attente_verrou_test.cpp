@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "db/database.h"
-#include "main/progression.h"
-#include "main/reglages.h"
 #include "support/db_fixture.h"
+#include "support/progression.h"
+#include "support/reglages.h"
 
 namespace regen {
 namespace {

@@ -14,13 +14,13 @@
 #include "db/dbtbl.h"
 #include "db/recordset.h"
 #include "db/session_utilisateur.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
 
 namespace regen::db {
 namespace {

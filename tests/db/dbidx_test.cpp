@@ -7,7 +7,7 @@
 #include "db/dbtbl.h"
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/erreurs.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

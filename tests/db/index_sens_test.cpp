@@ -10,8 +10,8 @@
 #include "db/database.h"
 #include "db/dbidx.h"
 #include "db/dbtbl.h"
-#include "main/erreurs.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
 
 namespace regen::db {
 namespace {

@@ -9,9 +9,9 @@
 #include "db/dbtbl.h"
 #include "db/provider.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

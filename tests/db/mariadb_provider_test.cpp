@@ -18,9 +18,9 @@
 
 #include "db/provider.h"
 #include "db/providers/mariadb/factory.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/run_error.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {

@@ -15,11 +15,11 @@
 #include "db/providers/odbc/chaine_connexion.h"
 #include "db/providers/odbc/erreur.h"
 #include "db/providers/odbc/factory.h"
-#include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/run_error.h"
 #include "support/sanitizer.h"
 #include "support/serveur_mariadb.h"
 

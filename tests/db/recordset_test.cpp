@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "db/database.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/decodeur_mvt.h"
 #include "mvt/mouvement.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 #include "support/sanitizer.h"
 
 namespace regen::db {

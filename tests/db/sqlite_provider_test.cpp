@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "db/provider.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/run_error.h"
 #include "support/sanitizer.h"
 
 namespace regen::testing {

@@ -12,9 +12,9 @@
 
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

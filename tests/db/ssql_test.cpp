@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "db/provider.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

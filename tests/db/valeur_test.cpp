@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "main/run_error.h"
 #include "support/erreur_levee.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

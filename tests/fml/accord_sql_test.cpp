@@ -14,13 +14,13 @@
 #include "db/database.h"
 #include "db/recordset.h"
 #include "fml/fml.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "outils_fml.h"
 #include "support/conformance.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "fml/fml.h"
-#include "main/run_error.h"
 #include "outils_fml.h"
 #include "platform/terminal.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include "db/ssql.h"
 #include "fml/cfml_clc.h"
 #include "fml/fml.h"
-#include "main/run_error.h"
 #include "outils_fml.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include "db/bases_ouvertes.h"
 #include "db/database.h"
 #include "fml/fml.h"
-#include "main/fic_seq.h"
 #include "mvt/utilisateur.h"
 #include "mvt/volume.h"
 #include "outils_fml.h"
 #include "support/db_fixture.h"
+#include "support/fic_seq.h"
 #include "support/installation.h"
 
 namespace regen::testing {

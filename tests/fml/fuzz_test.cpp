@@ -8,8 +8,8 @@
 
 #include "db/ssql.h"
 #include "fml/fml.h"
-#include "main/run_error.h"
 #include "outils_fml.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

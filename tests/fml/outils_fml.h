@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fml/fml.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
 
 namespace regen::testing {
 

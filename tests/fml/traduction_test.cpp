@@ -7,9 +7,9 @@
 #include "db/provider.h"
 #include "db/ssql.h"
 #include "fml/fml.h"
-#include "main/reglages.h"
 #include "outils_fml.h"
 #include "support/process.h"
+#include "support/reglages.h"
 
 namespace regen::testing {
 namespace {

@@ -14,11 +14,11 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/provider.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "db/provider.h"
-#include "main/run_error.h"
 #include "mvt/format_mvt.h"
 #include "octets.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

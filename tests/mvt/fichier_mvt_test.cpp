@@ -12,13 +12,13 @@
 #include "db/provider.h"
 #include "decodeur_mvt.h"
 #include "enfant.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "platform/terminal.h"
 #include "reponse_apres.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

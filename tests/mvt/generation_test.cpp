@@ -14,17 +14,17 @@
 
 #include "db/bases_ouvertes.h"
 #include "db/database.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/selection.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
 #include "support/requeteur_cas.h"
+#include "support/run_error.h"
 #include "support/selection_ecriture.h"
 
 namespace regen {

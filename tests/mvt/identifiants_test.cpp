@@ -9,13 +9,13 @@
 #include <string>
 
 #include "enfant.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "octets.h"
 #include "platform/terminal.h"
 #include "reponse_apres.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "db/provider.h"
-#include "main/run_error.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/fichier_mvt.h"
 #include "mvt/format_mvt.h"
 #include "octets.h"
 #include "support/process.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

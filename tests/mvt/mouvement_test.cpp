@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "db/dbtbl.h"
+#include "db/operateurs.h"
 #include "db/recordset.h"
 #include "decodeur_mvt.h"
-#include "main/erreurs.h"
-#include "main/fic_seq.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "octets.h"
 #include "platform/terminal.h"
 #include "platform/texte.h"
-#include "sel/operateurs.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
+#include "support/fic_seq.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -10,12 +10,12 @@
 #include "db/recordset.h"
 #include "decodeur_mvt.h"
 #include "enfant.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
 #include "mvt/fichier_mvt.h"
 #include "mvt/mouvement.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
+#include "support/reglages.h"
 
 namespace regen {
 namespace {

@@ -11,10 +11,10 @@
 #include "db/bases_ouvertes.h"
 #include "db/database.h"
 #include "db/session_utilisateur.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

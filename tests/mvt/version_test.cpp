@@ -12,7 +12,7 @@
 #include <string>
 
 #include "build_info.h"
-#include "main/reglages.h"
+#include "support/reglages.h"
 
 namespace regen {
 namespace {

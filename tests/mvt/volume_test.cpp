@@ -14,14 +14,14 @@
 #include "db/database.h"
 #include "db/provider.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
 #include "mvt/identifiants.h"
 #include "mvt/mouvement.h"
 #include "mvt/utilisateur.h"
 #include "platform/profil_ini.h"
 #include "sel/dictionnaire.h"
+#include "support/erreurs.h"
 #include "support/installation.h"
+#include "support/reglages.h"
 
 namespace regen {
 namespace {

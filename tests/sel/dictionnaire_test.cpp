@@ -13,15 +13,15 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/provider.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/fichiers.h"
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

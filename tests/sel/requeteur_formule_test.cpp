@@ -14,15 +14,15 @@
 #include "db/recordset.h"
 #include "db/ssql.h"
 #include "fml/fml.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
 #include "support/requeteur_cas.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

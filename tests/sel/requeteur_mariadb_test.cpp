@@ -14,14 +14,14 @@
 
 #include "db/database.h"
 #include "db/dbtbl.h"
-#include "main/erreurs.h"
-#include "main/reglages.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/selection.h"
 #include "support/conformance.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/reglages.h"
 #include "support/requeteur_cas.h"
 
 namespace regen {

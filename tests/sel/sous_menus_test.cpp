@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main/run_error.h"
 #include "support/erreur_levee.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

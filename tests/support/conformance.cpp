@@ -11,10 +11,10 @@
 #include "db/bases_ouvertes.h"
 #include "db/provider.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/erreurs.h"
 #include "support/process.h"
+#include "support/run_error.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 

@@ -11,10 +11,10 @@
 
 #include "db/database.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "sel/selection.h"
+#include "support/erreurs.h"
 
 namespace regen::cas_requeteur {
 

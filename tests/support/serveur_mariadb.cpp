@@ -4,7 +4,7 @@
 
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 

@@ -16,12 +16,12 @@
 #include "db/brouillage.h"
 #include "db/provider.h"
 #include "db/ssql.h"
-#include "main/cparams.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/format_compteurs.h"
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
+#include "support/cparams.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::installation {
 

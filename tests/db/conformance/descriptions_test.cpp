@@ -12,9 +12,9 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/conformance.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "db/database.h"
 #include "db/recordset.h"
-#include "main/erreurs.h"
 #include "support/conformance.h"
+#include "support/erreurs.h"
 
 namespace regen::testing {
 namespace {

@@ -13,9 +13,9 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "support/conformance.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include "db/dbtbl.h"
 #include "db/provider.h"
 #include "db/providers/sqlite/factory.h"
-#include "main/erreurs.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/db_fixture.h"
+#include "support/erreurs.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

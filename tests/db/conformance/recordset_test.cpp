@@ -9,12 +9,12 @@
 #include "db/database.h"
 #include "db/dbtbl.h"
 #include "db/recordset.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "mvt/decodeur_mvt.h"
 #include "mvt/mouvement.h"
 #include "support/conformance.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "db/database.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db {
 namespace {

@@ -4,7 +4,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::db::mariadb {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "db/providers/odbc/erreur.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::odbc {
 

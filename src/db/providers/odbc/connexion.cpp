@@ -9,8 +9,8 @@
 
 #include "db/providers/odbc/chaine_connexion.h"
 #include "db/providers/odbc/curseur.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::odbc {
 

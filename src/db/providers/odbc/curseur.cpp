@@ -12,8 +12,8 @@
 
 #include "db/providers/mariadb/curseur.h"
 #include "db/providers/sqlite/curseur.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::odbc {
 

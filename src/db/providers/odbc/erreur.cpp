@@ -7,8 +7,8 @@
 #include <array>
 #include <type_traits>
 
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::odbc {
 

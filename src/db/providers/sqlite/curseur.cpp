@@ -10,8 +10,8 @@
 
 #include "db/providers/sqlite/erreur.h"
 #include "db/type_valeur.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::sqlite {
 

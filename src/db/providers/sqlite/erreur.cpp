@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::db::sqlite {
 

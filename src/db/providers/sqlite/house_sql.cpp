@@ -15,8 +15,8 @@
 #include "db/format_basic.h"
 #include "db/providers/sqlite/collation.h"
 #include "db/valeur.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen::db::sqlite {
 

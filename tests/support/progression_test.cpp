@@ -1,4 +1,4 @@
-#include "main/progression.h"
+#include "support/progression.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "main/reglages.h"
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
 
 namespace regen {
 namespace {

@@ -1,8 +1,8 @@
-#include "sel/operateurs.h"
+#include "db/operateurs.h"
 
 #include <array>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 

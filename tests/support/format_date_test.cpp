@@ -1,4 +1,4 @@
-#include "platform/format_date.h"
+#include "support/format_date.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@ namespace regen {
 namespace {
 
 TEST(FormatDateWindows, PatternLetters) {
-  const db::Date matin = db::dateDe(2021, 1, 4, 7, 5, 9);     // Monday
-  const db::Date soir = db::dateDe(1999, 12, 26, 23, 45, 0);  // Sunday
-  const db::Date midi = db::dateDe(2008, 8, 15, 12, 0, 0);    // Friday
+  const Date matin = dateDe(2021, 1, 4, 7, 5, 9);     // Monday
+  const Date soir = dateDe(1999, 12, 26, 23, 45, 0);  // Sunday
+  const Date midi = dateDe(2008, 8, 15, 12, 0, 0);    // Friday
   const struct {
-    db::Date d;
+    Date d;
     const char* motif;
     const char* attendu;
   } cases[] = {
@@ -19,16 +19,16 @@ TEST(FormatDateWindows, PatternLetters) {
       {matin, "yyyy-MM-dd", "2021-01-04"},
       {matin, "M/d/yyyy", "1/4/2021"},
       {matin, "dd.MM.y", "04.01.21"},
-      {db::dateDe(2005, 3, 2), "y", "5"},
-      {db::dateDe(2005, 3, 2), "yy", "05"},
-      {db::dateDe(812, 3, 2), "yyyy", "0812"},
+      {dateDe(2005, 3, 2), "y", "5"},
+      {dateDe(2005, 3, 2), "yy", "05"},
+      {dateDe(812, 3, 2), "yyyy", "0812"},
       {matin, "HH:mm:ss", "07:05:09"},
       {matin, "H:m:s", "7:5:9"},
       {soir, "hh:mm tt", "11:45 PM"},
       {soir, "h t", "11 P"},
       {matin, "h tt", "7 AM"},
       {midi, "hh:mm tt", "12:00 PM"},
-      {db::dateDe(2008, 8, 15), "h:mm tt", "12:00 AM"},
+      {dateDe(2008, 8, 15), "h:mm tt", "12:00 AM"},
       {matin, "ddd d MMM yyyy", "lun. 4 janv. 2021"},
       {soir, "dddd d MMMM yyyy", "dimanche 26 décembre 1999"},
       {midi, "dddd d MMMM", "vendredi 15 août"},

@@ -1,4 +1,4 @@
-#include "main/fic_seq.h"
+#include "support/fic_seq.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

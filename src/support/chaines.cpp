@@ -1,4 +1,4 @@
-#include "main/chaines.h"
+#include "support/chaines.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "main/cparams.h"
+#include "support/cparams.h"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "main/run_error.h"
 #include "platform/texte.h"
+#include "support/run_error.h"
 
 namespace regen {
 

@@ -1,4 +1,4 @@
-#include "main/reglages.h"
+#include "support/reglages.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -14,15 +14,12 @@
 #include <system_error>
 #include <utility>
 
-#include "db/valeur.h"
-#include "main/cparams.h"
-#include "main/run_error.h"
-#include "mvt/version.h"
 #include "platform/fichiers.h"
-#include "platform/format_date.h"
 #include "platform/profil_ini.h"
 #include "platform/texte.h"
-#include "sel/operateurs.h"
+#include "support/cparams.h"
+#include "support/format_date.h"
+#include "support/run_error.h"
 
 namespace regen {
 
@@ -199,9 +196,7 @@ void initAppli() {
   std::int32_t taille = 0;
   r.repSpecifique =
       getProfil(r.nomApplication, "Spécifique", r.repSpecifique, taille, r.fichierIni);
-  versionInit();
   // No desktop work area or scroll bar to measure on a terminal.
-  initOperateurs();
 }
 
 void initIniProduit() {
@@ -369,7 +364,7 @@ bool ficExiste(std::string_view chemin) {
 }
 
 std::string fmtDateHeure(std::string_view texte) {
-  const db::Date maintenant = db::maintenant();
+  const Date maintenant = regen::maintenant();
   std::string resultat =
       text::replaceAll(texte, "%1", formatDateWindows(maintenant, reglages().dateCourte));
   return text::replaceAll(resultat, "%2", formatDateWindows(maintenant, "HH:mm:ss"));

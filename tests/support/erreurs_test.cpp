@@ -1,4 +1,4 @@
-#include "main/erreurs.h"
+#include "support/erreurs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "main/chaines.h"
-#include "main/fic_seq.h"
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/terminal.h"
 #include "platform/texte.h"
+#include "support/chaines.h"
+#include "support/fic_seq.h"
 #include "support/process.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

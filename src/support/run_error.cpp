@@ -1,6 +1,6 @@
-#include "main/run_error.h"
+#include "support/run_error.h"
 
-#include "main/program.h"
+#include "support/program.h"
 
 namespace regen {
 

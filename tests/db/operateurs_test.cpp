@@ -1,8 +1,8 @@
-#include "sel/operateurs.h"
+#include "db/operateurs.h"
 
 #include <gtest/gtest.h>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

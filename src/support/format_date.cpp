@@ -1,4 +1,4 @@
-#include "platform/format_date.h"
+#include "support/format_date.h"
 
 #include <array>
 #include <cstdio>
@@ -30,7 +30,7 @@ bool estLettreDeMotif(char c) {
          c == 't';
 }
 
-std::string champ(const db::PartiesDate& p, char lettre, std::size_t n) {
+std::string champ(const PartiesDate& p, char lettre, std::size_t n) {
   const int largeur = n >= 2 ? 2 : 1;
   const int heure12 = p.heure % 12 == 0 ? 12 : p.heure % 12;
   const bool matin = p.heure < 12;
@@ -70,8 +70,8 @@ std::string champ(const db::PartiesDate& p, char lettre, std::size_t n) {
 
 }  // namespace
 
-std::string formatDateWindows(db::Date d, std::string_view pattern) {
-  const db::PartiesDate p = db::partiesDe(d);
+std::string formatDateWindows(Date d, std::string_view pattern) {
+  const PartiesDate p = partiesDe(d);
   std::string resultat;
   std::size_t i = 0;
   while (i < pattern.size()) {

@@ -1,4 +1,4 @@
-#include "mvt/semaine.h"
+#include "fml/semaine.h"
 
 namespace regen {
 

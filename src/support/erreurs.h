@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 

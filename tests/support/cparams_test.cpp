@@ -1,4 +1,4 @@
-#include "main/cparams.h"
+#include "support/cparams.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

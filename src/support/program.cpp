@@ -1,4 +1,4 @@
-#include "main/program.h"
+#include "support/program.h"
 
 namespace regen {
 

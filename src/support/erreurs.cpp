@@ -1,15 +1,15 @@
-#include "main/erreurs.h"
+#include "support/erreurs.h"
 
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "main/chaines.h"
-#include "main/fic_seq.h"
-#include "main/program.h"
-#include "main/reglages.h"
 #include "platform/terminal.h"
 #include "platform/texte.h"
+#include "support/chaines.h"
+#include "support/fic_seq.h"
+#include "support/program.h"
+#include "support/reglages.h"
 
 namespace regen {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/valeur.h"
+#include "support/date.h"
 
 namespace regen {
 
@@ -15,6 +15,6 @@ namespace regen {
 // yyyy (year), H, HH (hour 0-23), h, hh (hour 1-12), m, mm, s, ss, t, tt
 // (A/P, AM/PM). Text between single quotes and every other character is
 // copied as it stands.
-std::string formatDateWindows(db::Date d, std::string_view pattern);
+std::string formatDateWindows(Date d, std::string_view pattern);
 
 }  // namespace regen

@@ -1,4 +1,4 @@
-#include "main/progression.h"
+#include "support/progression.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "main/reglages.h"
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
 
 namespace regen {
 

@@ -1,4 +1,4 @@
-#include "main/reglages.h"
+#include "support/reglages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <regex>
 #include <string>
 
-#include "main/cparams.h"
-#include "main/run_error.h"
 #include "platform/profil_ini.h"
+#include "support/cparams.h"
 #include "support/process.h"
+#include "support/run_error.h"
 
 namespace regen {
 namespace {

@@ -1,7 +1,7 @@
 // The query builder's fixed table of comparison operators, codes 0 to 11:
 // label, SQL operator, SQL operator for a list of values, whether several
 // values may be given, and the connector between those values. Built once at
-// start-up by initOperateurs (initAppli); read-only afterwards.
+// start-up by initOperateurs (the driver); read-only afterwards.
 #pragma once
 
 #include <string>

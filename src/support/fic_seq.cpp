@@ -1,4 +1,4 @@
-#include "main/fic_seq.h"
+#include "support/fic_seq.h"
 
 #include <cerrno>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <system_error>
 #include <thread>
 
-#include "main/reglages.h"
-#include "main/run_error.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
+#include "support/reglages.h"
+#include "support/run_error.h"
 
 namespace regen {
 
