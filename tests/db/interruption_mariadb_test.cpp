@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "db/provider.h"
-#include "main/progression.h"
-#include "main/run_error.h"
 #include "platform/texte.h"
 #include "support/erreur_levee.h"
+#include "support/progression.h"
+#include "support/run_error.h"
 #include "support/serveur_mariadb.h"
 
 namespace regen::testing {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "db/providers/mariadb/erreur.h"
-#include "main/run_error.h"
+#include "support/run_error.h"
 
 namespace regen::db::mariadb {
 
