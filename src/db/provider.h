@@ -15,21 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/types_ado.h"
 #include "db/valeur.h"
 
 namespace regen::db {
-
-// ADO data type codes, used for every field type of the system.
-namespace ado {
-inline constexpr std::int32_t adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4,
-                              adDouble = 5, adCurrency = 6, adDate = 7, adBSTR = 8, adBoolean = 11,
-                              adVariant = 12, adDecimal = 14, adTinyInt = 16,
-                              adUnsignedTinyInt = 17, adBigInt = 20, adGUID = 72, adBinary = 128,
-                              adChar = 129, adWChar = 130, adNumeric = 131, adDBDate = 133,
-                              adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200,
-                              adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203,
-                              adVarBinary = 204, adLongVarBinary = 205;
-}  // namespace ado
 
 // One error of the provider's error list.
 struct ErreurProvider {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "db/provider.h"
+#include "db/types_ado.h"
 #include "db/valeur.h"
 
 namespace regen::db {
