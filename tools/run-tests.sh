@@ -43,19 +43,35 @@ cmake --build "$build" -j "$(nproc)"
 
 REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh start)
 export REGEN_MARIADB_ENV
-trap 'tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"' EXIT
+build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
+san_pid=
+finish() {
+  [ -z "$san_pid" ] || kill -- "-$san_pid" 2>/dev/null || true
+  tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"
+}
+trap finish EXIT
+
+# The instrumented tree is built at the lowest priority while the plain suite
+# runs: the tests mostly wait (locks, time-outs, child programs) and keep the
+# processor they need. GCC 12 reports false positives on instrumented code, so
+# warnings stay warnings there.
+if [ "$sanitize" = ON ]; then
+  cmake -S . -B "$build_san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_SANITIZE=ON >/dev/null
+  setsid nice -n 19 cmake --build "$build_san" -j "$(nproc)" >"$build_san/build.log" 2>&1 &
+  san_pid=$!
+fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
-# The instrumented build has only what the tests run (the test programs bring
-# the commands they start). Its children inherit the options: a leak or
-# undefined behaviour fails the test that met it. GCC 12 reports false
-# positives on instrumented code, so warnings stay warnings there.
+# The whole suite once more under the sanitizers. The program's children
+# inherit the options: a leak or undefined behaviour fails the test that met it.
 if [ "$sanitize" = ON ]; then
-  build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
-  cmake -S . -B "$build_san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_SANITIZE=ON >/dev/null
-  cmake --build "$build_san" -j "$(nproc)" --target regenerator platform_tests main_tests \
-    mvt_tests db_tests sel_tests fml_tests
+  if ! wait "$san_pid"; then
+    san_pid=
+    cat "$build_san/build.log" >&2
+    exit 1
+  fi
+  san_pid=
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" "$@"
