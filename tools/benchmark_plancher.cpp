@@ -141,7 +141,7 @@ std::string colonneCle(sqlite3* db, const std::string& table) {
   Instruction cols = prepare(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid LIMIT 1");
   sqlite3_bind_text(cols.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
   if (sqlite3_step(cols.get()) != SQLITE_ROW) {
-    raiseError(61441, "Table " + table + " introuvable", "benchmark_plancher");
+    raiseError(errnum::kMessage, "Table " + table + " introuvable", "benchmark_plancher");
   }
   return "[" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(cols.get(), 0))) + "]";
 }
@@ -200,14 +200,15 @@ void ajouteAuFichier(files::LockedFile& f, std::string_view octets) {
   const std::int64_t fin = f.size();
   std::size_t ecrits = 0;
   if (fin < 0 || !f.writeAt(octets, fin, ecrits)) {
-    raiseError(57, "Ecriture impossible dans " + f.path(), "benchmark_plancher");
+    raiseError(errnum::kErreurES, "Ecriture impossible dans " + f.path(), "benchmark_plancher");
   }
 }
 
 files::LockedFile verrouille(const std::string& chemin) {
   files::LockedFile f;
   if (f.open(chemin) != files::LockOutcome::Locked) {
-    raiseError(70, "Verrouillage impossible de " + chemin, "benchmark_plancher");
+    raiseError(errnum::kPermissionRefusee, "Verrouillage impossible de " + chemin,
+               "benchmark_plancher");
   }
   return f;
 }
@@ -284,7 +285,7 @@ std::string cite(std::string_view nom) { return "`" + text::replaceAll(nom, "`",
 Lien connecteMariaDb(const std::string& fichierServeur, const std::string& base) {
   const installation::ServeurMariaDb s = installation::litServeurMariaDb(fichierServeur);
   Lien lien(mysql_init(nullptr));
-  if (!lien) raiseError(7, "Mémoire insuffisante", "benchmark_plancher");
+  if (!lien) raiseError(errnum::kMemoire, "Mémoire insuffisante", "benchmark_plancher");
   MYSQL* m = lien.get();
   verifieLien(m, mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4") != 0, "utf8mb4");
   if (!s.socket.empty()) {
@@ -383,11 +384,13 @@ ColonneLue colonneDe(const MYSQL_FIELD& f) {
       c.typeAdo = ado::adWChar;
       break;
     default:
-      raiseError(13, "Type de la colonne " + std::string(f.name) + " non pris par le plancher",
+      raiseError(errnum::kTypeIncompatible,
+                 "Type de la colonne " + std::string(f.name) + " non pris par le plancher",
                  "benchmark_plancher");
   }
   if (c.nature == ColonneLue::Nature::texte && f.charsetnr == 63) {
-    raiseError(13, "Colonne binaire " + std::string(f.name) + " non prise par le plancher",
+    raiseError(errnum::kTypeIncompatible,
+               "Colonne binaire " + std::string(f.name) + " non prise par le plancher",
                "benchmark_plancher");
   }
   c.octets.resize(std::clamp<unsigned long>(f.length, 1, 4096));

@@ -30,11 +30,6 @@ constexpr std::string_view kOvanId = "Ovan ID";
 constexpr std::string_view kOvanPwdClair = "Ovan PWD";
 constexpr std::string_view kOvanPwdBrouille = "Ovan pwd";
 
-constexpr std::int32_t kNonImplemente = static_cast<std::int32_t>(0x80004001u);
-constexpr std::int32_t kViolationIntegrite = static_cast<std::int32_t>(0x80040E2Fu);
-// ADO's number for an operation on a closed connection.
-constexpr std::int32_t kConnexionFermee = 3709;
-
 constexpr std::int32_t kDelaiConnexionDefaut = 15;
 constexpr std::int32_t kDelaiCommandeDefaut = 30;
 constexpr std::int32_t kMaxLocksDefaut = 12000;
@@ -161,7 +156,7 @@ std::string nomProvider(std::int32_t typ) {
       nom = "Microsoft.SQLSERVER.MOBILE.OLEDB.3.0";
       break;
     default:
-      raiseError(kNonImplemente, "Provider inconnu pour ce typDb " + std::to_string(typ),
+      raiseError(errnum::kNonImplemente, "Provider inconnu pour ce typDb " + std::to_string(typ),
                  "DataBase");
   }
   return nom;
@@ -356,7 +351,7 @@ std::string DataBase::providerChoisi() const {
       case dialecte::kInconnu:
         raiseError(errnum::kGeneral, "Typ non Résolu", "DataBase");
       default:
-        raiseError(kNonImplemente, "Provider inconnu pour ce typDb " + std::to_string(typ),
+        raiseError(errnum::kNonImplemente, "Provider inconnu pour ce typDb " + std::to_string(typ),
                    "DataBase");
     }
   }
@@ -488,7 +483,8 @@ Connexion& DataBase::connexionOuverte() const { return connexionAvecDelai(delaiC
 
 Connexion& DataBase::connexionAvecDelai(std::int32_t secondes) const {
   if (!connexion_ || !connexion_->estOuverte()) {
-    raiseError(kConnexionFermee, "La connexion à la base " + nomBase_ + " est fermée", "DataBase");
+    raiseError(errnum::kConnexionFermee, "La connexion à la base " + nomBase_ + " est fermée",
+               "DataBase");
   }
   if (delaiApplique_ != secondes) {
     connexion_->delaiCommande(delaiProvider(typ, secondes, delaiCommandeReglage_));
@@ -654,7 +650,7 @@ bool DataBase::traduitErrOnUpdate(const Recordset* rs, std::string_view table) {
     errMaj.source = e.source;
     errMaj.description = e.description;
   }
-  if (typ == dialecte::kSqlServer && errMaj.numero == kViolationIntegrite) {
+  if (typ == dialecte::kSqlServer && errMaj.numero == errnum::kViolationIntegrite) {
     std::string nomTable(table);
     if (nomTable.empty() && rs != nullptr) nomTable = tblDeRs(rs->Source());
     const DbTbl* description = nomTable.empty() ? nullptr : trouveTbl(nomTable);

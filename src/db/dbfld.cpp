@@ -54,7 +54,7 @@ std::string typeJet(std::int32_t typ, std::int32_t lg, std::string_view nom) {
     case ado::adSingle:
       return " SINGLE";
     case ado::adDouble:
-    case 139:
+    case ado::adVarNumeric:
       return " DOUBLE";
     case ado::adCurrency:
       return " CURRENCY";
@@ -96,7 +96,7 @@ std::string typeSqlServer(std::int32_t typ, std::int32_t lg, std::string_view no
     case ado::adSingle:
       return " REAL";
     case ado::adDouble:
-    case 139:
+    case ado::adVarNumeric:
       return " FLOAT";
     case ado::adCurrency:
       return " MONEY";
@@ -136,7 +136,7 @@ std::string typeMySql(std::int32_t typ, std::int32_t lg, std::string_view nom) {
     case ado::adDouble:
       return lg == 15 ? " DECIMAL(15,0)" : " DOUBLE";
     case ado::adCurrency:
-    case 139:
+    case ado::adVarNumeric:
       return " DOUBLE";
     case ado::adDate:
     case ado::adDBTimeStamp:
@@ -174,7 +174,7 @@ std::string typeOracle(std::int32_t typ, std::int32_t lg, std::string_view nom) 
       return " FLOAT";
     case ado::adDouble:
     case ado::adCurrency:
-    case 139:
+    case ado::adVarNumeric:
       return " NUMBER";
     case ado::adDate:
     case ado::adDBTimeStamp:
@@ -214,7 +214,7 @@ std::int32_t normaliseTyp(std::int32_t typ, std::int32_t lg) {
     case ado::adDBDate:
     case ado::adDBTimeStamp:
       return ado::adDate;
-    case 139:
+    case ado::adVarNumeric:
       return ado::adDouble;
     case ado::adVarChar:
     case ado::adVarWChar:
@@ -231,32 +231,11 @@ bool typAvecLongueur(std::int32_t typ) {
 }
 
 std::int32_t isIdtSD(std::int32_t dialecte, std::int32_t typ, std::int32_t lg) {
-  const bool convient = typ == ado::adDouble ||
-                        (dialecte == dialecte::kOracle && (typ == ado::adNumeric || typ == 139)) ||
-                        (dialecte == dialecte::kMySql && typ == ado::adNumeric && lg == 15);
+  const bool convient =
+      typ == ado::adDouble ||
+      (dialecte == dialecte::kOracle && (typ == ado::adNumeric || typ == ado::adVarNumeric)) ||
+      (dialecte == dialecte::kMySql && typ == ado::adNumeric && lg == 15);
   return convient ? infofld::kIdtPossible : 0;
-}
-
-bool typEstNumerique(std::int32_t typ) {
-  switch (typ) {
-    case ado::adSmallInt:
-    case ado::adInteger:
-    case ado::adSingle:
-    case ado::adDouble:
-    case ado::adCurrency:
-    case ado::adTinyInt:
-    case ado::adUnsignedTinyInt:
-    case ado::adNumeric:
-    case 139:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool typEstTexte(std::int32_t typ) {
-  return typ == ado::adChar || typ == ado::adWChar || typ == ado::adVarWChar ||
-         typ == ado::adLongVarWChar;
 }
 
 std::string nomDDL(std::int32_t dialecte, std::string_view nom) {

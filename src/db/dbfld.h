@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/types_ado.h"
+
 namespace regen::db {
 
 class DbTbl;
@@ -33,9 +35,6 @@ bool typAvecLongueur(std::int32_t typ);
 // 2 when a field of this type and length may hold a row identifier in the
 // dialect, otherwise 0.
 std::int32_t isIdtSD(std::int32_t dialecte, std::int32_t typ, std::int32_t lg);
-
-bool typEstNumerique(std::int32_t typ);
-bool typEstTexte(std::int32_t typ);
 
 // A name between the dialect's quotes, a closing quote inside it doubled
 // (Access, SQL Server and Mobile "[" "]", Oracle double quotes, MySQL
@@ -76,8 +75,8 @@ class DbFld {
 
   std::int32_t LgSais() const;
   std::int32_t LgAffMax() const;
-  bool estNumerique() const { return typEstNumerique(typ_); }
-  bool estText() const { return typEstTexte(typ_); }
+  bool estNumerique() const { return ado::estNumerique(typ_); }
+  bool estText() const { return ado::estTexte(typ_); }
   std::int32_t typPourVue() const;
   // 3 turns the field into a double of length 15 (the identifier form);
   // other values change nothing.

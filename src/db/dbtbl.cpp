@@ -15,7 +15,6 @@ namespace regen::db {
 
 namespace {
 
-constexpr std::int32_t kNonImplemente = static_cast<std::int32_t>(0x80004001u);
 constexpr std::int32_t kOptionsCourantes = 15;
 // DDL goes out as written: the names are already quoted for the dialect.
 constexpr std::int32_t kOptionsDDL = 0;
@@ -389,9 +388,9 @@ void DbTbl::AddFld(std::string_view nom, std::int32_t typ, std::int32_t lg, int&
     return;
   }
   if ((flags & infofld::kIdtPossible) != 0) {
-    const bool convient = db_ != nullptr
-                              ? isIdtSD(db_->typ, typ, lg) == infofld::kIdtPossible
-                              : typ == ado::adNumeric || typ == 139 || typ == ado::adDouble;
+    const bool convient =
+        db_ != nullptr ? isIdtSD(db_->typ, typ, lg) == infofld::kIdtPossible
+                       : typ == ado::adNumeric || typ == ado::adVarNumeric || typ == ado::adDouble;
     if (!convient) {
       flags &= ~infofld::kIdtPossible;
     }
@@ -401,7 +400,7 @@ void DbTbl::AddFld(std::string_view nom, std::int32_t typ, std::int32_t lg, int&
   infoChange(flags & (infofld::kCompteur | infofld::kIdtPossible), 0);
   if (db_ != nullptr) {
     if (db_->typ == dialecte::kMobile) {
-      raiseError(kNonImplemente, "AddFld sur type " + std::to_string(db_->typ), "DbTbl");
+      raiseError(errnum::kNonImplemente, "AddFld sur type " + std::to_string(db_->typ), "DbTbl");
     }
     if (db_->typ == dialecte::kMySql && fld->EstCpt()) {
       fld->typToIdt(3);
@@ -430,7 +429,7 @@ void DbTbl::AddIdx(std::string_view nom, std::string_view champs, bool primary, 
   }
   if (db_ != nullptr) {
     if (db_->typ == dialecte::kMobile) {
-      raiseError(kNonImplemente, "AddIdx sur type " + std::to_string(db_->typ), "DbTbl");
+      raiseError(errnum::kNonImplemente, "AddIdx sur type " + std::to_string(db_->typ), "DbTbl");
     }
     db_->ExecuteSQL(ddlCreeIndex(db_->typ, nom_, owner_, *idx), kOptionsDDL);
   }
@@ -451,7 +450,7 @@ void DbTbl::SupIdx(std::string_view nom) {
   }
   if (db_ != nullptr) {
     if (db_->typ == dialecte::kMobile) {
-      raiseError(kNonImplemente, "SupIdx sur type " + std::to_string(db_->typ), "DbTbl");
+      raiseError(errnum::kNonImplemente, "SupIdx sur type " + std::to_string(db_->typ), "DbTbl");
     }
     db_->ExecuteSQL(instructionSupIdx(db_->typ, *this, *idx), kOptionsDDL);
   }
@@ -485,7 +484,7 @@ void DbTbl::SupFld(std::string_view nom) {
   }
   if (db_ != nullptr) {
     if (db_->typ == dialecte::kMobile) {
-      raiseError(kNonImplemente, "SupFld sur type " + std::to_string(db_->typ), "DbTbl");
+      raiseError(errnum::kNonImplemente, "SupFld sur type " + std::to_string(db_->typ), "DbTbl");
     }
     db_->ExecuteSQL("ALTER TABLE " + nomTableDDL(db_->typ, nom_, owner_) + " DROP COLUMN " +
                         nomDDL(db_->typ, text::upper(nomChamp)),

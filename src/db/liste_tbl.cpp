@@ -18,7 +18,6 @@ namespace regen::db {
 
 namespace {
 
-constexpr std::int32_t kNonImplemente = static_cast<std::int32_t>(0x80004001u);
 constexpr std::int32_t kOptionsCourantes = 15;
 constexpr std::int32_t kOptionsDDL = 0;
 
@@ -320,7 +319,7 @@ DbTbl* DataBase::AddTbl(std::unique_ptr<DbTbl> t) {
     raiseError(errnum::kMessage, "La table <" + t->nom() + "> existe déjà", "DataBase");
   }
   if (typ == dialecte::kMobile) {
-    raiseError(kNonImplemente, "AddTbl sur type " + std::to_string(typ), "DataBase");
+    raiseError(errnum::kNonImplemente, "AddTbl sur type " + std::to_string(typ), "DataBase");
   }
   t->attache(this);
   t->initIdts(true);
@@ -485,7 +484,7 @@ void DataBase::chargeListeTbl() {
             const std::vector<InfoChamp> colonnes = catalogue->colonnes(info.nom);
             for (std::size_t i = 0; i < colonnes.size(); ++i) {
               const InfoChamp& c = colonnes[i];
-              const bool numerique = c.type == ado::adNumeric || c.type == 139;
+              const bool numerique = c.type == ado::adNumeric || c.type == ado::adVarNumeric;
               auto f = std::make_unique<DbFld>();
               f->Init(t.get(), c.nom, c.type, numerique ? c.precision : c.taille,
                       static_cast<int>(i), c.autoIncrement ? infofld::kCompteur : 0);

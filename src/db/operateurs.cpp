@@ -48,7 +48,7 @@ void initOperateurs() {
 
 const Operateur& tblOperateurs(int code) {
   if (!codeValide(code)) {
-    raiseError(9,
+    raiseError(errnum::kIndice,
                "L'indice n'appartient pas à la sélection (opérateur " + std::to_string(code) + ")");
   }
   return tableConstruite().lignes[static_cast<std::size_t>(code)];

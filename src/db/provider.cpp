@@ -36,7 +36,7 @@ std::unique_ptr<Connexion> creeConnexion(std::string_view nom) {
   const Registre& r = registre();
   const auto trouve = r.find(std::string(nom));
   if (trouve == r.end() || !trouve->second)
-    raiseError(3706, "Provider introuvable : " + std::string(nom));
+    raiseError(errnum::kProviderIntrouvable, "Provider introuvable : " + std::string(nom));
   return trouve->second();
 }
 

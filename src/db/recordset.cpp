@@ -14,8 +14,6 @@ namespace regen::db {
 namespace {
 
 constexpr std::string_view kSource = "Recordset";
-constexpr std::int32_t kNonImplemente = static_cast<std::int32_t>(0x80004001u);
-constexpr std::int32_t kDepassement = 6;  // the language's overflow
 
 const Valeur& valeurNulle() {
   static const Valeur nulle;
@@ -43,7 +41,7 @@ struct Critere {
 };
 
 [[noreturn]] void critereInvalide(std::string_view critere) {
-  raiseError(errrs::kArgument, "Critère de recherche invalide : " + std::string(critere),
+  raiseError(errnum::kArgumentInvalide, "Critère de recherche invalide : " + std::string(critere),
              std::string(kSource));
 }
 
@@ -172,7 +170,7 @@ Connexion* Recordset::connexion() const { return db_ == nullptr ? nullptr : db_-
 
 void Recordset::exigeOuvert() const {
   if (db_ == nullptr) {
-    raiseError(errrs::kFermee, "Opération impossible sur un jeu d'enregistrements fermé",
+    raiseError(errnum::kObjetFerme, "Opération impossible sur un jeu d'enregistrements fermé",
                std::string(kSource));
   }
 }
@@ -180,7 +178,7 @@ void Recordset::exigeOuvert() const {
 void Recordset::exigeLigne() const {
   exigeOuvert();
   if (bof_ || eof_) {
-    raiseError(errrs::kPasDeLigne, "BOF ou EOF : aucun enregistrement courant",
+    raiseError(errnum::kPasDeLigne, "BOF ou EOF : aucun enregistrement courant",
                std::string(kSource));
   }
 }
@@ -278,7 +276,7 @@ void Recordset::MoveLast() {
 void Recordset::MoveNext() {
   exigeOuvert();
   if (eof_ && !ajoutee_) {
-    raiseError(errrs::kPasDeLigne, "EOF : aucun enregistrement suivant", std::string(kSource));
+    raiseError(errnum::kPasDeLigne, "EOF : aucun enregistrement suivant", std::string(kSource));
   }
   sauveEditionAvantDeplacement();
   allerA(rang_ + 1);
@@ -287,12 +285,12 @@ void Recordset::MoveNext() {
 void Recordset::MovePrevious() {
   exigeOuvert();
   if (!tientLignes()) {
-    raiseError(errrs::kRetourArriere,
+    raiseError(errnum::kRetourArriere,
                "Le jeu d'enregistrements en avant seulement ne revient pas en arrière",
                std::string(kSource));
   }
   if (bof_ && !ajoutee_) {
-    raiseError(errrs::kPasDeLigne, "BOF : aucun enregistrement précédent", std::string(kSource));
+    raiseError(errnum::kPasDeLigne, "BOF : aucun enregistrement précédent", std::string(kSource));
   }
   sauveEditionAvantDeplacement();
   allerA(rang_ - 1);
@@ -333,20 +331,20 @@ std::int64_t Recordset::Bookmark() const {
 void Recordset::Bookmark(std::int64_t signet) {
   exigeOuvert();
   if (signet < 1) {
-    raiseError(errrs::kArgument, "Signet invalide : " + std::to_string(signet),
+    raiseError(errnum::kArgumentInvalide, "Signet invalide : " + std::to_string(signet),
                std::string(kSource));
   }
   sauveEditionAvantDeplacement();
   allerA(signet - 1);
   if (eof_) {
-    raiseError(errrs::kArgument, "Signet invalide : " + std::to_string(signet),
+    raiseError(errnum::kArgumentInvalide, "Signet invalide : " + std::to_string(signet),
                std::string(kSource));
   }
 }
 
 const InfoChamp& Recordset::champ(int i) const {
   if (i < 0 || i >= nbChamps()) {
-    raiseError(errrs::kChampAbsent,
+    raiseError(errnum::kElementIntrouvable,
                "Champ " + std::to_string(i) + " absent du jeu d'enregistrements",
                std::string(kSource));
   }
@@ -366,7 +364,7 @@ namespace {
 int indiceExistant(const Recordset& rs, std::string_view nom) {
   const int i = rs.indiceChamp(nom);
   if (i < 0) {
-    raiseError(errrs::kChampAbsent,
+    raiseError(errnum::kElementIntrouvable,
                "Le champ " + std::string(nom) + " est absent du jeu d'enregistrements",
                std::string(kSource));
   }
@@ -410,7 +408,7 @@ void Recordset::valeur(std::string_view nom, Valeur v) {
 void Recordset::Edit() {
   exigeOuvert();
   if (lectureSeule()) {
-    raiseError(errrs::kNonSupporte, "Le jeu d'enregistrements est en lecture seule",
+    raiseError(errnum::kNonSupporte, "Le jeu d'enregistrements est en lecture seule",
                std::string(kSource));
   }
   if (modeEdition_ == ModeEdition::Aucune) {
@@ -422,7 +420,7 @@ void Recordset::Edit() {
 void Recordset::AddNew() {
   exigeOuvert();
   if (lectureSeule()) {
-    raiseError(errrs::kNonSupporte, "Le jeu d'enregistrements est en lecture seule",
+    raiseError(errnum::kNonSupporte, "Le jeu d'enregistrements est en lecture seule",
                std::string(kSource));
   }
   sauveEditionAvantDeplacement();
@@ -438,7 +436,7 @@ void Recordset::CancelUpdate() {
 std::string Recordset::tableEdition() const {
   const std::string table = tblDeRs(sql_);
   if (table.empty()) {
-    raiseError(errrs::kNonSupporte,
+    raiseError(errnum::kNonSupporte,
                "Table du jeu d'enregistrements introuvable : mise à jour impossible",
                std::string(kSource));
   }
@@ -485,7 +483,7 @@ std::string Recordset::conditionLigne(std::string_view table) const {
         origine[k].estNull() ? " IS NULL" : "=" + db_->SSQLVal(origine[k], champs_[k].type);
   }
   if (condition.empty()) {
-    raiseError(errrs::kNonSupporte, "Aucun champ ne désigne la ligne à mettre à jour",
+    raiseError(errnum::kNonSupporte, "Aucun champ ne désigne la ligne à mettre à jour",
                std::string(kSource));
   }
   return condition;
@@ -539,7 +537,7 @@ void Recordset::Update() {
           "UPDATE " + nomMaison(table) + " SET " + affectations + " WHERE " + conditionLigne(table),
           optexec::kCourant | optexec::kLignes);
       if (lignes == 0) {
-        raiseError(errrs::kLigneIntrouvable,
+        raiseError(errnum::kLigneIntrouvable,
                    "Ligne introuvable pour la mise à jour : elle a changé depuis sa lecture",
                    std::string(kSource));
       }
@@ -559,7 +557,7 @@ void Recordset::Find(std::string_view critere, std::int32_t sauter, bool arriere
   const Critere c = litCritere(critere);
   const int i = indiceExistant(*this, c.champ);
   if (arriere && !tientLignes()) {
-    raiseError(errrs::kRetourArriere,
+    raiseError(errnum::kRetourArriere,
                "Le jeu d'enregistrements en avant seulement ne revient pas en arrière",
                std::string(kSource));
   }
@@ -644,7 +642,7 @@ std::unique_ptr<Recordset> DataBase::OpenRecordSet(std::string_view sql, std::in
   std::int32_t m = mode & ~modeouv::kLectureSeule;
   if (m == modeouv::kTrouve && typ != dialecte::kOracle) {
     if (lectureSeule) {
-      raiseError(kNonImplemente,
+      raiseError(errnum::kNonImplemente,
                  "dbOpenFind non implémenté pour type de base " + std::to_string(typ), "DataBase");
     }
     m = modeouv::kKeyset;
@@ -794,7 +792,7 @@ std::int32_t DataBase::GetCptSuiv(std::string_view table, std::string_view champ
   if (!(suivant >= std::numeric_limits<std::int32_t>::min() &&
         suivant <= std::numeric_limits<std::int32_t>::max())) {
     raiseError(
-        kDepassement,
+        errnum::kDepassement,
         "Dépassement de capacité du compteur " + std::string(champ) + " de " + std::string(table),
         "DataBase");
   }

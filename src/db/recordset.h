@@ -75,18 +75,6 @@ inline constexpr std::int32_t kAddNew = 0x1000400;
 inline constexpr std::int32_t kUpdate = 0x1008000;
 }  // namespace support
 
-// ADO error numbers raised by record sets.
-namespace errrs {
-inline constexpr std::int32_t kArgument = 3001;
-inline constexpr std::int32_t kPasDeLigne = 3021;  // BOF or EOF: no current row
-inline constexpr std::int32_t kFermee = 3704;      // operation on a closed record set
-inline constexpr std::int32_t kInterdit = 3219;
-inline constexpr std::int32_t kNonSupporte = 3251;
-inline constexpr std::int32_t kChampAbsent = 3265;
-inline constexpr std::int32_t kRetourArriere = static_cast<std::int32_t>(0x80040E24u);
-inline constexpr std::int32_t kLigneIntrouvable = static_cast<std::int32_t>(0x80040E38u);
-}  // namespace errrs
-
 // ADO edit modes.
 enum class ModeEdition { Aucune, Edition, Ajout };
 
@@ -118,7 +106,7 @@ class Recordset {
   void MoveFirst();
   void MoveLast();
   void MoveNext();
-  // Raises errrs::kRetourArriere on a forward-only record set.
+  // Raises errnum::kRetourArriere on a forward-only record set.
   void MovePrevious();
   // Runs the statement again and stands on the first row.
   void Requery();

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::int64_t kEchelleMonnaie = 10000;
 
-[[noreturn]] void typeIncompatible() { raiseError(13, "Type incompatible"); }
-[[noreturn]] void depassement() { raiseError(6, "Dépassement de capacité"); }
+[[noreturn]] void typeIncompatible() { raiseError(errnum::kTypeIncompatible, "Type incompatible"); }
+[[noreturn]] void depassement() { raiseError(errnum::kDepassement, "Dépassement de capacité"); }
 
 // An integer text is read exactly, beyond the precision of a double; false
 // when the text is not written as an integer.

@@ -6,7 +6,7 @@ namespace regen {
 
 void cFml::verifiePosition(int position) const {
   if (position < 1 || position > NbElt()) {
-    raiseError(9, "L'indice n'appartient pas à la sélection", "cFml");
+    raiseError(errnum::kIndice, "L'indice n'appartient pas à la sélection", "cFml");
   }
 }
 
@@ -22,7 +22,7 @@ const cFmlElt& cFml::ListeElt(int position) const {
 
 void cFml::AddElt(cFmlElt elt) {
   if (elts_.size() >= static_cast<std::size_t>(kMaxElt)) {
-    raiseError(6, "Dépassement de capacité", "cFml");
+    raiseError(errnum::kDepassement, "Dépassement de capacité", "cFml");
   }
   elts_.push_back(std::move(elt));
 }

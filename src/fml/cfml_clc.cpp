@@ -97,7 +97,7 @@ bool cFmlClc::verifPrms(int entree, int nbPrms) const {
 
 const EntreeFnc& cFmlClc::fnc(int entree) const {
   if (entree < 1 || entree > nb_) {
-    raiseError(9, "L'indice n'appartient pas à la sélection", "cFmlClc");
+    raiseError(errnum::kIndice, "L'indice n'appartient pas à la sélection", "cFmlClc");
   }
   return table_[static_cast<std::size_t>(entree - 1)];
 }

@@ -27,9 +27,10 @@ class SsqlDialecte;
 namespace regen {
 
 namespace errfml {
-inline constexpr std::int32_t kAnalyse = 61441;     // a formula that cannot be analysed
-inline constexpr std::int32_t kSansNumero = 62720;  // an error value without a number
-inline constexpr std::int32_t kCalcul = 62801;      // an operand of the wrong kind
+inline constexpr std::int32_t kAnalyse = errnum::kMessage;  // a formula that cannot be analysed
+inline constexpr std::int32_t kSansNumero =
+    errnum::kFmlSansNumero;                                  // an error value without a number
+inline constexpr std::int32_t kCalcul = errnum::kFmlCalcul;  // an operand of the wrong kind
 }  // namespace errfml
 
 // Bits of the error options of fmlAnalyse.

@@ -81,10 +81,6 @@ enum class Sorte { kValeur, kLogique, kDate };
 // or it is the whole of a group or a parameter, left to its user.
 enum class Contexte { kValeur, kCondition, kNaturel };
 
-bool estTypeDate(std::int32_t type) {
-  return type == db::ado::adDate || type == db::ado::adDBDate || type == db::ado::adDBTimeStamp;
-}
-
 // The precedence with which SQL reads a binary operator of a formula, 0 for
 // an element that is none.
 int precedence(const cFmlElt& e) {
@@ -202,7 +198,7 @@ Sorte sorteAppel(const cFml& fml, int position, const ColonnesFml* colonnes) {
     const cFmlElt* ref = litteral(fml, plages[0]);
     const std::optional<ColonneFml> c =
         ref == nullptr ? std::nullopt : colonnes->colonne(ref->SVal());
-    if (c && estTypeDate(c->type)) s = Sorte::kDate;
+    if (c && db::ado::estDate(c->type)) s = Sorte::kDate;
   } else if (cle == "IF" && plages.size() == 3 &&
              sortePlage(fml, plages[1].first, plages[1].second, colonnes) == Sorte::kDate &&
              sortePlage(fml, plages[2].first, plages[2].second, colonnes) == Sorte::kDate) {
@@ -396,7 +392,7 @@ std::string fmlTraduitFnc(const cFml& fml, int position, const std::vector<std::
       sql = c;
     } else if (cle == "FLDN") {
       sql = base.SSQLToPasNULL(c, db::ado::adDouble, type);
-    } else if (estTypeDate(type) && base.typ == db::dialecte::kMySql) {
+    } else if (db::ado::estDate(type) && base.typ == db::dialecte::kMySql) {
       sql = base.SSQLToPasNULL(texteDeDate(c, base), db::ado::adVarWChar, db::ado::adVarWChar);
     } else {
       sql = base.SSQLToPasNULL(c, db::ado::adVarWChar, type);

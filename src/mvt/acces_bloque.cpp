@@ -7,14 +7,6 @@
 
 namespace regen {
 
-namespace {
-
-constexpr std::int32_t kPermissionRefusee = 70;
-constexpr std::int32_t kErreurAcces = 75;
-constexpr std::int32_t kCheminIntrouvable = 76;
-
-}  // namespace
-
 bool demandeReessai(std::string_view chemin) {
   const int r = msgBox("accès bloqué pour " + std::string(chemin),
                        style::kReessayerAnnule | style::kExclamation, "Reéssayer ?");
@@ -22,11 +14,11 @@ bool demandeReessai(std::string_view chemin) {
 }
 
 std::int32_t numeroErreurOuverture(files::LockOutcome issue, int erreurSysteme) {
-  std::int32_t numero = kErreurAcces;
+  std::int32_t numero = errnum::kErreurAcces;
   if (issue == files::LockOutcome::Busy || erreurSysteme == EACCES || erreurSysteme == EPERM) {
-    numero = kPermissionRefusee;
+    numero = errnum::kPermissionRefusee;
   } else if (erreurSysteme == ENOENT || erreurSysteme == ENOTDIR) {
-    numero = kCheminIntrouvable;
+    numero = errnum::kCheminIntrouvable;
   }
   return numero;
 }

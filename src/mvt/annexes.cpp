@@ -16,7 +16,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kErrIndice = 9;
 constexpr std::int32_t kOptionsLecture = 15;
 // Product information bit asked of the dictionary when a base has no
 // description table.
@@ -164,7 +163,7 @@ void cAnxMod::addTab(std::string_view table, std::string_view libelle, std::int3
 
 std::size_t cAnxMod::position(int i) const {
   if (i < 1 || i > NbAnxTab()) {
-    raiseError(kErrIndice,
+    raiseError(errnum::kIndice,
                "L'indice n'appartient pas à la sélection (onglet " + std::to_string(i) + ")");
   }
   return static_cast<std::size_t>(i - 1);
@@ -181,8 +180,8 @@ std::shared_ptr<cAnxMod> cAnxMod::clone() const { return std::make_shared<cAnxMo
 
 std::shared_ptr<cAnxMod> cAnxMods::mdl(int i) const {
   if (i < 1 || i > nb()) {
-    raiseError(kErrIndice, "L'indice n'appartient pas à la sélection (module annexe " +
-                               std::to_string(i) + ")");
+    raiseError(errnum::kIndice, "L'indice n'appartient pas à la sélection (module annexe " +
+                                    std::to_string(i) + ")");
   }
   return modules_[static_cast<std::size_t>(i - 1)];
 }
@@ -197,7 +196,8 @@ int cAnxMods::No(std::string_view anx) const {
 }
 
 void cAnxMods::add(std::shared_ptr<cAnxMod> module) {
-  if (!module) raiseError(91, "Variable objet ou variable de bloc With non définie");
+  if (!module)
+    raiseError(errnum::kObjetNonDefini, "Variable objet ou variable de bloc With non définie");
   modules_.push_back(std::move(module));
 }
 

@@ -19,11 +19,6 @@ namespace {
 
 namespace ado = db::ado;
 
-constexpr std::int32_t kDepassement = 6;
-constexpr std::int32_t kTypeIncompatible = 13;
-constexpr std::int32_t kNullIncorrect = 94;
-constexpr std::int32_t kNumeriqueVariable = 139;
-
 template <typename T>
 void ajouteLe(std::string& out, T valeur) {
   using U = std::make_unsigned_t<T>;
@@ -36,8 +31,8 @@ void ajouteLe(std::string& out, T valeur) {
 
 void ajouteDouble(std::string& out, double d) { ajouteLe(out, std::bit_cast<std::uint64_t>(d)); }
 
-[[noreturn]] void depassement() { raiseError(kDepassement, "Dépassement de capacité"); }
-[[noreturn]] void typeIncompatible() { raiseError(kTypeIncompatible, "Type incompatible"); }
+[[noreturn]] void depassement() { raiseError(errnum::kDepassement, "Dépassement de capacité"); }
+[[noreturn]] void typeIncompatible() { raiseError(errnum::kTypeIncompatible, "Type incompatible"); }
 
 // An integer or a decimal text that a double would change is refused rather
 // than written rounded; other values are read as the double they stand for.
@@ -84,7 +79,7 @@ bool codeGarde(std::int32_t type) {
     case ado::adDouble:
     case ado::adDate:
     case ado::adDBTimeStamp:
-    case kNumeriqueVariable:
+    case ado::adVarNumeric:
     case ado::adCurrency:
     case ado::adBoolean:
     case ado::adTinyInt:
@@ -151,7 +146,7 @@ void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::s
     case ado::adDouble:
     case ado::adDate:
     case ado::adDBTimeStamp:
-    case kNumeriqueVariable:
+    case ado::adVarNumeric:
       ajouteDouble(out, estDate(type) && v.estTexte() ? v.enDate().jours : doubleExact(v));
       break;
     case ado::adCurrency:
@@ -218,7 +213,7 @@ std::string enregistrementMvt(std::string_view table, std::span<const ColonneMvt
       colonnes.empty() || colonnes[0].valeur == nullptr ? kNull : *colonnes[0].valeur;
   if (identifiant.estNull()) {
     const ColonneMvt premiere = colonnes.empty() ? ColonneMvt{} : colonnes[0];
-    raiseError(kNullIncorrect,
+    raiseError(errnum::kNullIncorrect,
                "Utilisation incorrecte de Null (" + place(nom, premiere, 0, identifiant) + ")");
   }
   std::string out;

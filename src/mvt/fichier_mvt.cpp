@@ -15,9 +15,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kErreurES = 57;
-constexpr std::int32_t kDisquePlein = 61;
-
 // The sync setting, read again only when the settings file changes: a run
 // appends a record per row.
 bool synchrone() {
@@ -80,8 +77,8 @@ void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregi
     if (ecrits > 0 && !fichier.truncate(fin)) {
       description += "\r\nL'enregistrement partiel n'a pas pu être retiré";
     }
-    raiseError(erreur == ENOSPC || erreur == EDQUOT ? kDisquePlein : kErreurES, description,
-               "mvtEcritFichier");
+    raiseError(erreur == ENOSPC || erreur == EDQUOT ? errnum::kDisquePlein : errnum::kErreurES,
+               description, "mvtEcritFichier");
   }
 }
 

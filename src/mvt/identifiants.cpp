@@ -19,8 +19,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kFichierIntrouvable = 53;
-
 EtatIdt& etat() {
   static EtatIdt e;
   return e;
@@ -87,7 +85,7 @@ bool idtOuvre() {
     if (issue == files::LockOutcome::Locked) {
       ouvert = true;
     } else if (issue == files::LockOutcome::Failed && (erreur == ENOENT || erreur == ENOTDIR)) {
-      raiseError(kFichierIntrouvable, resTexte(201, {e.chemin}), "idtOuvre");
+      raiseError(errnum::kFichierIntrouvable, resTexte(201, {e.chemin}), "idtOuvre");
     } else if (std::chrono::steady_clock::now() - debut < kAttenteVerrouIdt) {
       std::this_thread::sleep_for(kPauseVerrouIdt);
     } else if (demandeReessai(e.chemin)) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/types_ado.h"
 #include "mvt/format_mvt.h"
 #include "platform/texte.h"
 #include "support/run_error.h"
@@ -23,8 +24,8 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kFichierIntrouvable = 53;
-constexpr std::int32_t kErreurAcces = 75;
+namespace ado = db::ado;
+
 // A binary value is shown whole in JSON; to a person, its first bytes.
 constexpr std::size_t kOctetsLisibles = 32;
 // Days of the OLE Automation dates that name a calendar day: years 100 to 9999.
@@ -38,48 +39,46 @@ struct TypeAdo {
 
 // The ADO type codes that fit in the item's byte.
 constexpr std::array<TypeAdo, 39> kTypesAdo = {{
-    {0, "adEmpty"},
-    {2, "adSmallInt"},
-    {3, "adInteger"},
-    {4, "adSingle"},
-    {5, "adDouble"},
-    {6, "adCurrency"},
-    {7, "adDate"},
-    {8, "adBSTR"},
-    {9, "adIDispatch"},
-    {10, "adError"},
-    {11, "adBoolean"},
-    {12, "adVariant"},
-    {13, "adIUnknown"},
-    {14, "adDecimal"},
-    {16, "adTinyInt"},
-    {17, "adUnsignedTinyInt"},
-    {18, "adUnsignedSmallInt"},
-    {19, "adUnsignedInt"},
-    {20, "adBigInt"},
-    {21, "adUnsignedBigInt"},
-    {64, "adFileTime"},
-    {72, "adGUID"},
-    {128, "adBinary"},
-    {129, "adChar"},
-    {130, "adWChar"},
-    {131, "adNumeric"},
-    {132, "adUserDefined"},
-    {133, "adDBDate"},
-    {134, "adDBTime"},
-    {135, "adDBTimeStamp"},
-    {136, "adChapter"},
-    {138, "adPropVariant"},
-    {139, "adVarNumeric"},
-    {200, "adVarChar"},
-    {201, "adLongVarChar"},
-    {202, "adVarWChar"},
-    {203, "adLongVarWChar"},
-    {204, "adVarBinary"},
-    {205, "adLongVarBinary"},
+    {ado::adEmpty, "adEmpty"},
+    {ado::adSmallInt, "adSmallInt"},
+    {ado::adInteger, "adInteger"},
+    {ado::adSingle, "adSingle"},
+    {ado::adDouble, "adDouble"},
+    {ado::adCurrency, "adCurrency"},
+    {ado::adDate, "adDate"},
+    {ado::adBSTR, "adBSTR"},
+    {ado::adIDispatch, "adIDispatch"},
+    {ado::adError, "adError"},
+    {ado::adBoolean, "adBoolean"},
+    {ado::adVariant, "adVariant"},
+    {ado::adIUnknown, "adIUnknown"},
+    {ado::adDecimal, "adDecimal"},
+    {ado::adTinyInt, "adTinyInt"},
+    {ado::adUnsignedTinyInt, "adUnsignedTinyInt"},
+    {ado::adUnsignedSmallInt, "adUnsignedSmallInt"},
+    {ado::adUnsignedInt, "adUnsignedInt"},
+    {ado::adBigInt, "adBigInt"},
+    {ado::adUnsignedBigInt, "adUnsignedBigInt"},
+    {ado::adFileTime, "adFileTime"},
+    {ado::adGUID, "adGUID"},
+    {ado::adBinary, "adBinary"},
+    {ado::adChar, "adChar"},
+    {ado::adWChar, "adWChar"},
+    {ado::adNumeric, "adNumeric"},
+    {ado::adUserDefined, "adUserDefined"},
+    {ado::adDBDate, "adDBDate"},
+    {ado::adDBTime, "adDBTime"},
+    {ado::adDBTimeStamp, "adDBTimeStamp"},
+    {ado::adChapter, "adChapter"},
+    {ado::adPropVariant, "adPropVariant"},
+    {ado::adVarNumeric, "adVarNumeric"},
+    {ado::adVarChar, "adVarChar"},
+    {ado::adLongVarChar, "adLongVarChar"},
+    {ado::adVarWChar, "adVarWChar"},
+    {ado::adLongVarWChar, "adLongVarWChar"},
+    {ado::adVarBinary, "adVarBinary"},
+    {ado::adLongVarBinary, "adLongVarBinary"},
 }};
-
-bool estDate(int type) { return type == 7 || type == 135; }
 
 template <typename T>
 T petitBoutiste(std::string_view octets) {
@@ -173,11 +172,11 @@ std::string nomTable(const EnregistrementMvtLu& e) { return text::trimRight(e.ta
 std::string valeurLisible(const ItemMvtLu& item) {
   const db::Valeur& v = item.valeur;
   std::string out;
-  if (item.type == 6) {
+  if (item.type == ado::adCurrency) {
     out = monnaie(petitBoutiste<std::int64_t>(item.octets));
-  } else if (item.type == 4) {
+  } else if (item.type == ado::adSingle) {
     out = nombre(std::bit_cast<float>(petitBoutiste<std::uint32_t>(item.octets)));
-  } else if (item.type == 11) {
+  } else if (item.type == ado::adBoolean) {
     const std::int64_t n = v.enEntier();
     out = n == 1 ? "Vrai" : n == 0 ? "Faux" : std::to_string(n);
   } else if (v.estDate()) {
@@ -200,17 +199,17 @@ std::string valeurLisible(const ItemMvtLu& item) {
 nlohmann::ordered_json valeurJson(const ItemMvtLu& item) {
   const db::Valeur& v = item.valeur;
   nlohmann::ordered_json out;
-  if (item.type == 6) {
+  if (item.type == ado::adCurrency) {
     // A number when a double carries the amount exactly, else its exact text.
     const std::string exact = monnaie(petitBoutiste<std::int64_t>(item.octets));
     const double d = std::strtod(exact.c_str(), nullptr);
     out = nombre(d) == exact ? reelJson(d) : nlohmann::ordered_json(exact);
-  } else if (item.type == 4) {
+  } else if (item.type == ado::adSingle) {
     // The decimal that the single stands for, not its widening to a double.
     const float f = std::bit_cast<float>(petitBoutiste<std::uint32_t>(item.octets));
     out = std::isfinite(f) ? reelJson(std::strtod(nombre(f).c_str(), nullptr))
                            : nlohmann::ordered_json(nombre(f));
-  } else if (item.type == 11 && (v.enEntier() == 0 || v.enEntier() == 1)) {
+  } else if (item.type == ado::adBoolean && (v.enEntier() == 0 || v.enEntier() == 1)) {
     out = v.enEntier() == 1;
   } else if (v.estDate()) {
     const double jours = std::get<db::Date>(v.brut()).jours;
@@ -240,10 +239,10 @@ std::string LecteurMvt::prend(std::size_t n) {
   position_ += lus;
   if (lus < n) {
     if (in_.bad()) illisible();
-    raiseError(kErrMvtTronque, "Fichier des mouvements tronqué à l'octet " +
-                                   std::to_string(position_) +
-                                   " : l'enregistrement commencé à l'octet " +
-                                   std::to_string(debut_) + " n'est pas complet");
+    raiseError(errnum::kFinDeFichier, "Fichier des mouvements tronqué à l'octet " +
+                                          std::to_string(position_) +
+                                          " : l'enregistrement commencé à l'octet " +
+                                          std::to_string(debut_) + " n'est pas complet");
   }
   return octets;
 }
@@ -257,9 +256,9 @@ std::uint64_t LecteurMvt::entier(std::size_t n) {
 
 // A failed read is no end of file: the records after it would be lost unseen.
 void LecteurMvt::illisible() {
-  raiseError(kErreurAcces, "Erreur de lecture du fichier des mouvements à l'octet " +
-                               std::to_string(position_) + " : " +
-                               std::generic_category().message(errno));
+  raiseError(errnum::kErreurAcces, "Erreur de lecture du fichier des mouvements à l'octet " +
+                                       std::to_string(position_) + " : " +
+                                       std::generic_category().message(errno));
 }
 
 void LecteurMvt::corrompu(std::uint64_t octet, std::string_view raison) {
@@ -355,49 +354,49 @@ void LecteurMvt::item(EnregistrementMvtLu& e, std::uint8_t type) {
                                 std::to_string(precedente));
   }
   switch (type) {
-    case 2:
+    case ado::adSmallInt:
       it.octets = prend(2);
       it.valeur = db::Valeur(static_cast<std::int64_t>(petitBoutiste<std::int16_t>(it.octets)));
       break;
-    case 3:
-    case 131:
+    case ado::adInteger:
+    case ado::adNumeric:
       it.octets = prend(4);
       it.valeur = db::Valeur(static_cast<std::int64_t>(petitBoutiste<std::int32_t>(it.octets)));
       break;
-    case 4:
+    case ado::adSingle:
       it.octets = prend(4);
       it.valeur = db::Valeur(
           static_cast<double>(std::bit_cast<float>(petitBoutiste<std::uint32_t>(it.octets))));
       break;
-    case 5:
-    case 7:
-    case 135:
-    case 139: {
+    case ado::adDouble:
+    case ado::adDate:
+    case ado::adDBTimeStamp:
+    case ado::adVarNumeric: {
       it.octets = prend(8);
       const double d = std::bit_cast<double>(petitBoutiste<std::uint64_t>(it.octets));
-      it.valeur = estDate(type) ? db::Valeur(db::Date{d}) : db::Valeur(d);
+      it.valeur = ado::estDate(type) ? db::Valeur(db::Date{d}) : db::Valeur(d);
       break;
     }
-    case 6:
+    case ado::adCurrency:
       it.octets = prend(8);
       it.valeur = db::Valeur(static_cast<double>(petitBoutiste<std::int64_t>(it.octets)) / 10000.0);
       break;
-    case 11:
-    case 16:
-    case 17:
+    case ado::adBoolean:
+    case ado::adTinyInt:
+    case ado::adUnsignedTinyInt:
       it.octets = prend(1);
       it.valeur = db::Valeur(static_cast<std::int64_t>(static_cast<unsigned char>(it.octets[0])));
       break;
-    case 129:
-    case 130:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
+    case ado::adChar:
+    case ado::adWChar:
+    case ado::adVarChar:
+    case ado::adLongVarChar:
+    case ado::adVarWChar:
+    case ado::adLongVarWChar:
       texte(it);
       break;
-    case 128:
-    case 205:
+    case ado::adBinary:
+    case ado::adLongVarBinary:
       binaire(it);
       break;
     default:
@@ -411,13 +410,13 @@ std::ifstream ouvreLectureMvt(std::string_view chemin) {
   std::error_code ec;
   // A folder opens as an empty file: it would read as a file without records.
   if (std::filesystem::is_directory(nom, ec)) {
-    raiseError(kErreurAcces,
+    raiseError(errnum::kErreurAcces,
                "Lecture impossible du fichier des mouvements " + nom + " : c'est un dossier");
   }
   std::ifstream in(nom, std::ios::binary);
   if (!in) {
     const bool existe = std::filesystem::exists(nom, ec);
-    raiseError(existe ? kErreurAcces : kFichierIntrouvable,
+    raiseError(existe ? errnum::kErreurAcces : errnum::kFichierIntrouvable,
                (existe ? "Lecture impossible du fichier des mouvements "
                        : "Fichier des mouvements introuvable : ") +
                    nom);
@@ -443,9 +442,9 @@ void avanceJusqua(std::istream& in, std::uint64_t octet) {
     }
   }
   if (passes < octet) {
-    raiseError(kErrMvtTronque, "Le fichier des mouvements s'arrête à l'octet " +
-                                   std::to_string(passes) + ", avant l'octet de départ " +
-                                   std::to_string(octet));
+    raiseError(errnum::kFinDeFichier, "Le fichier des mouvements s'arrête à l'octet " +
+                                          std::to_string(passes) + ", avant l'octet de départ " +
+                                          std::to_string(octet));
   }
   in.clear(in.rdstate() & ~std::ios::eofbit);
 }

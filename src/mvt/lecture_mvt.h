@@ -19,7 +19,6 @@
 namespace regen {
 
 // The file ends inside a record ("Input past end of file").
-inline constexpr std::int32_t kErrMvtTronque = 62;
 
 struct ItemMvtLu {
   std::uint8_t type = 0;      // ADO type code

@@ -248,7 +248,7 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
   EtatMvt& e = etat();
   if (!e.db) nonInitialise();
   if (!std::isfinite(identifiant)) {
-    raiseError(6,
+    raiseError(errnum::kDepassement,
                "Dépassement de capacité : identifiant " + text::formatNumber(identifiant) +
                    " de la table " + text::trim(nom),
                "mvtInsere");
@@ -278,7 +278,6 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
   }
   if (r == db::optexec::kEchec && db::errMaj.numero != 0) {
     e.db->traduitErrOnUpdate(nullptr, kTblMvts);
-    constexpr std::int32_t kVerrou = 3260;
     if (db::errMaj.numero == errnum::kDoublon) {
       errVide(errCourante);
       db::errMaj = errBase;
@@ -287,7 +286,7 @@ void mvtInsere(std::string_view nom, double identifiant, std::string_view operat
       raiseError(errnum::kAbandon, "Abandon par l'utilisateur", "mvtInsere");
     } else {
       errCourante = db::errMaj;
-      if (errCourante.numero == kVerrou) {
+      if (errCourante.numero == errnum::kVerrou) {
         errCourante.description =
             "Base verrouillée : " + e.db->nomSeul() + " (la table " + std::string(kTblMvts) +
             " reste occupée par un autre programme)\r\n" + errCourante.description;

@@ -15,7 +15,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kErrNonReference = 61453;  // 0xF00D
 constexpr std::int32_t kOptionsLecture = 15;
 
 std::weak_ptr<db::DataBase>& registreUtl() {
@@ -110,7 +109,7 @@ void utlDroitsVolume(double utilisateur, double volume) {
   if (declare) courant().niveau = static_cast<std::int16_t>(rs->valeur("Niveau").enEntier());
   db::rsFerme(rs);
   if (!declare) {
-    errCourante = ErrRec{kErrNonReference, "", "Utilisateur non référencé pour ce volume", ""};
+    errCourante = ErrRec{errnum::kNonReference, "", "Utilisateur non référencé pour ce volume", ""};
     errPropage(action::kLeve);
   }
 }

@@ -28,14 +28,12 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kModulNonOuvrable = 61442;  // 0xF002
-// An opening step asks for the bases to be read again.
-constexpr std::int32_t kRelanceOuverture = 61444;  // 0xF004
 // A restart that keeps failing the same way must not hold the run for ever.
 constexpr int kEssaisOuverture = 3;
-// The base is locked by another workstation; 3260, a lock that outlasted the
-// settings' time-out, says the same.
-constexpr std::int32_t kBaseVerrouillee[] = {3006, 3051, 3196, 3260};
+// The base is locked by another workstation; a lock that outlasted the
+// settings' time-out says the same.
+constexpr std::int32_t kBaseVerrouillee[] = {errnum::kBaseExclusive, errnum::kFichierBloque,
+                                             errnum::kBaseEnUsage, errnum::kVerrou};
 
 constexpr std::int32_t kOptionsLecture = db::optexec::kCourant;
 constexpr std::int32_t kGroupeParametres = 1;
@@ -518,7 +516,7 @@ bool vlmOuvreBase(double idVlm) {
     } catch (const RunError& ex) {
       errCapte(ex);
       fermeBases();
-      essaie = errCourante.numero == kRelanceOuverture && essai < kEssaisOuverture;
+      essaie = errCourante.numero == errnum::kRelanceOuverture && essai < kEssaisOuverture;
     }
   }
   if (!ouvert) {
@@ -534,7 +532,7 @@ bool vlmOuvreBase(double idVlm) {
 void vlmOuvreModule(std::int16_t module) {
   EtatVolume& e = etat();
   if (module != modul::kContact) {
-    raiseError(kModulNonOuvrable, "Impossible d'ouvrir le modul " + std::to_string(module));
+    raiseError(errnum::kRefus, "Impossible d'ouvrir le modul " + std::to_string(module));
   }
   idtInit(e.repParam);
   const std::shared_ptr<db::DataBase> principale = e.bases[0];

@@ -21,9 +21,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kErrJoinAdd = 61442;
-constexpr std::int32_t kErrIndice = 9;
-constexpr std::int32_t kErrDepassement = 6;
 constexpr int kChampMax = std::numeric_limits<std::int16_t>::max();
 constexpr std::string_view kPrefixeCalcule = "fld";
 
@@ -146,8 +143,9 @@ class Chargement {
           c.formatSaisie = format(cols[6]);
           for (std::size_t i = 0; i < c.lien.size(); ++i) c.lien[i] = cols[7 + i];
           if (d_.champs.size() >= static_cast<std::size_t>(kChampMax)) {
-            raiseError(kErrDepassement, "Dépassement de capacité : plus de " +
-                                            std::to_string(kChampMax) + " champs dans " + chemin);
+            raiseError(errnum::kDepassement, "Dépassement de capacité : plus de " +
+                                                 std::to_string(kChampMax) + " champs dans " +
+                                                 chemin);
           }
           d_.champs.push_back(std::move(c));
         }
@@ -162,7 +160,7 @@ class Chargement {
         LienRequeteur l;
         for (std::size_t i = 0; i < l.colonnes.size(); ++i) l.colonnes[i] = cols[i];
         l.flags = cols[6] == "-1" ? 1 : litFlags(cols[6], chemin);
-        if (l.flags == -1) raiseError(kErrJoinAdd, "JoinAdd -1");
+        if (l.flags == -1) raiseError(errnum::kRefus, "JoinAdd -1");
         d_.liens.push_back(std::move(l));
       }
     }
@@ -220,7 +218,7 @@ class Chargement {
 const ChampRequeteur& entree(int no) {
   const Dictionnaire& d = dictionnaire();
   if (no < 1 || static_cast<std::size_t>(no) > d.champs.size()) {
-    raiseError(kErrIndice,
+    raiseError(errnum::kIndice,
                "L'indice n'appartient pas à la sélection (champ " + std::to_string(no) + ")");
   }
   return d.champs[static_cast<std::size_t>(no - 1)];

@@ -19,7 +19,6 @@ namespace regen {
 
 namespace {
 
-constexpr std::int32_t kErrIndice = 9;
 constexpr std::int32_t kOperateurEntre = 6;
 constexpr std::int32_t kOperateurNonEntre = 7;
 constexpr std::string_view kPlace = "chargeSelection";
@@ -70,7 +69,7 @@ std::int16_t positionValeur(SelDef& sel, const std::string& valeur) {
   while (i < sel.valeurs.size() && sel.valeurs[i] != valeur) ++i;
   if (i == sel.valeurs.size()) {
     if (i >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
-      raiseError(kErrIndice, "Trop de valeurs dans la sélection");
+      raiseError(errnum::kIndice, "Trop de valeurs dans la sélection");
     }
     sel.valeurs.push_back(valeur);
   }
@@ -160,7 +159,7 @@ void normaliseSelection(SelDef& sel) {
         if (nouvelle) {
           if (sel.questions.size() >=
               static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
-            raiseError(kErrIndice, "Trop de questions dans la sélection");
+            raiseError(errnum::kIndice, "Trop de questions dans la sélection");
           }
           sel.questions.emplace_back();
         }
@@ -188,8 +187,8 @@ void normaliseSelection(SelDef& sel) {
 
 void copieConditions(const std::vector<SelCond>& source, int nb, std::vector<SelCond>& cible) {
   if (nb < 0 || static_cast<std::size_t>(nb) > source.size()) {
-    raiseError(kErrIndice, "L'indice n'appartient pas à la sélection (" + std::to_string(nb) +
-                               " conditions sur " + std::to_string(source.size()) + ")");
+    raiseError(errnum::kIndice, "L'indice n'appartient pas à la sélection (" + std::to_string(nb) +
+                                    " conditions sur " + std::to_string(source.size()) + ")");
   }
   std::vector<SelCond> copie(source.begin(), source.begin() + nb);
   cible = std::move(copie);

@@ -23,7 +23,6 @@ constexpr std::string_view kSeparateurEntete = "\",\"";
 constexpr std::int32_t kOptionsParDefaut = 2;
 constexpr std::int32_t kOptionsMoinsUn = 8;
 constexpr std::string_view kFinConditions = "1";
-constexpr std::int32_t kAdVarNumeric = 139;
 constexpr std::size_t kLignesMax = std::numeric_limits<std::int16_t>::max();
 
 struct ChampLu {
@@ -69,23 +68,6 @@ std::string desechappe(std::string_view s) {
     }
   }
   return out;
-}
-
-bool estNumerique(std::int32_t type) {
-  switch (type) {
-    case db::ado::adSmallInt:
-    case db::ado::adInteger:
-    case db::ado::adSingle:
-    case db::ado::adDouble:
-    case db::ado::adCurrency:
-    case db::ado::adTinyInt:
-    case db::ado::adUnsignedTinyInt:
-    case db::ado::adNumeric:
-    case kAdVarNumeric:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The first entry of the dictionary whose alias label and field label match
@@ -297,7 +279,7 @@ class LecteurCorps {
     const Reglages& r = reglages();
     if (fixe && type == db::ado::adBoolean) {
       c.valeur1 = c.valeur1 == "Vrai" ? "Vrai" : "Faux";
-    } else if (estNumerique(type)) {
+    } else if (db::ado::estNumerique(type)) {
       if (fixe) {
         c.valeur1 = text::replaceAll(c.valeur1, r.sepAutre, r.sepDecimal);
         c.valeur2 = text::replaceAll(c.valeur2, r.sepAutre, r.sepDecimal);

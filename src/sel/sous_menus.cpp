@@ -74,8 +74,10 @@ std::shared_ptr<cSousMenu> cSousMenus::add() {
 }
 
 void cSousMenus::addSM(std::shared_ptr<cSousMenu> item) {
-  if (!item) raiseError(91, "Variable objet ou variable de bloc With non définie");
-  if (nb_ == std::numeric_limits<std::int16_t>::max()) raiseError(6, "Dépassement de capacité");
+  if (!item)
+    raiseError(errnum::kObjetNonDefini, "Variable objet ou variable de bloc With non définie");
+  if (nb_ == std::numeric_limits<std::int16_t>::max())
+    raiseError(errnum::kDepassement, "Dépassement de capacité");
   if (nb_ % kBloc == 0) items_.resize(static_cast<std::size_t>(nb_) + kBloc);
   ++nb_;
   etat &= ~kEtatVide;
@@ -101,7 +103,8 @@ void cSousMenus::toEmpty() {
 
 void cSousMenus::supprime(std::int16_t indice) {
   if (indice < 0 || indice >= nb_) {
-    raiseError(9, "L'indice n'appartient pas à la sélection (" + std::to_string(indice) + ")");
+    raiseError(errnum::kIndice,
+               "L'indice n'appartient pas à la sélection (" + std::to_string(indice) + ")");
   }
   for (std::int16_t i = indice; i < nb_ - 1; ++i) {
     items_[static_cast<std::size_t>(i)] = std::move(items_[static_cast<std::size_t>(i + 1)]);

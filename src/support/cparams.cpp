@@ -15,9 +15,6 @@ namespace {
 
 // Entry numbers are 16-bit.
 constexpr int kMaxEntrees = 32767;
-// The language's own numbers for an arithmetic overflow and an index outside an array.
-constexpr std::int32_t kDepassement = 6;
-constexpr std::int32_t kHorsLimites = 9;
 
 // The integer value of a name that reads as a number (halves to even, as the
 // language converts), nothing for any other name.
@@ -31,11 +28,12 @@ std::optional<long long> valeurEntiere(std::string_view nom) {
 }
 
 [[noreturn]] void horsLimites(long long i) {
-  raiseError(kHorsLimites, "Indice " + std::to_string(i) + " hors de la liste des paramètres");
+  raiseError(errnum::kIndice, "Indice " + std::to_string(i) + " hors de la liste des paramètres");
 }
 
 [[noreturn]] void tropDEntrees() {
-  raiseError(kDepassement, "Trop de paramètres : " + std::to_string(kMaxEntrees) + " au plus");
+  raiseError(errnum::kDepassement,
+             "Trop de paramètres : " + std::to_string(kMaxEntrees) + " au plus");
 }
 
 }  // namespace

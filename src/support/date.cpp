@@ -12,7 +12,7 @@ namespace regen {
 
 namespace {
 
-[[noreturn]] void depassement() { raiseError(6, "Dépassement de capacité"); }
+[[noreturn]] void depassement() { raiseError(errnum::kDepassement, "Dépassement de capacité"); }
 
 constexpr std::int64_t kSecondesParJour = 86400;
 // 0100-01-01 and 9999-12-31, the range of the product's dates.
@@ -37,7 +37,8 @@ Date composer(std::int64_t jour, double secondes) {
 std::int64_t jourDe(int annee, int mois, int jour) {
   const std::int64_t m0 = static_cast<std::int64_t>(mois) - 1;
   const std::int64_t an = static_cast<std::int64_t>(annee) + divBas(m0, 12);
-  if (an < 100 || an > 9999) raiseError(5, "Argument ou appel de procédure incorrect");
+  if (an < 100 || an > 9999)
+    raiseError(errnum::kArgument, "Argument ou appel de procédure incorrect");
   const std::chrono::year_month_day premier{
       std::chrono::year{static_cast<int>(an)},
       std::chrono::month{static_cast<unsigned>(modBas(m0, 12) + 1)}, std::chrono::day{1}};
@@ -67,7 +68,7 @@ Date dateDe(int annee, int mois, int jour, int heure, int minute, int seconde) {
       static_cast<std::int64_t>(heure) * 3600 + static_cast<std::int64_t>(minute) * 60 + seconde;
   const std::int64_t j = jourDe(annee, mois, jour) + divBas(total, kSecondesParJour);
   if (j < kPremierJour || j > kDernierJour)
-    raiseError(5, "Argument ou appel de procédure incorrect");
+    raiseError(errnum::kArgument, "Argument ou appel de procédure incorrect");
   return composer(j, static_cast<double>(modBas(total, kSecondesParJour)));
 }
 

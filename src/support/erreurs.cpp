@@ -322,7 +322,7 @@ int errPropage(std::int32_t actionWord) {
   if (leve) {
     if (errCourante.numero == 0) {
       // Raising "no error" would let the caller take a failure for a success.
-      raiseError(5, "Appel de procédure ou argument incorrect", errCourante.source);
+      raiseError(errnum::kArgument, "Appel de procédure ou argument incorrect", errCourante.source);
     }
     std::string description = errCourante.description;
     if (!errCourante.localisation.empty()) {
@@ -375,7 +375,7 @@ bool depileRec(ErrRec& rec) {
 std::string resTexte(int id, std::initializer_list<std::string_view> params) {
   const std::optional<std::string_view> modele = chaineProgramme(id);
   if (!modele) {
-    raiseError(326, "Ressource " + std::to_string(id) + " introuvable");
+    raiseError(errnum::kRessourceIntrouvable, "Ressource " + std::to_string(id) + " introuvable");
   }
   return remplaceParametres(*modele, params);
 }

@@ -21,8 +21,6 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr int kEssaisOuverture = 3;
 constexpr auto kAttenteOuverture = std::chrono::milliseconds(500);
-// The language's number for a device input/output error.
-constexpr std::int32_t kErreurEntreeSortie = 57;
 
 std::string blancs(int niveau) { return std::string(3 * static_cast<std::size_t>(niveau), ' '); }
 
@@ -169,7 +167,7 @@ void cFicSeqW::ferme() {
 }
 
 void cFicSeqW::erreurEcriture(int numeroSysteme) const {
-  raiseError(kErreurEntreeSortie,
+  raiseError(errnum::kErreurES,
              "Écriture impossible dans " + chemin_ + " : " + std::strerror(numeroSysteme));
 }
 

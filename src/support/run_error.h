@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "support/numeros_erreur.h"
+
 namespace regen {
 
 class RunError : public std::exception {
@@ -29,22 +31,5 @@ class RunError : public std::exception {
 
 // Raises the run-time error; the source defaults to the program's name.
 [[noreturn]] void raiseError(std::int32_t numero, std::string description, std::string source = "");
-
-// Error numbers of the program, shared by several modules.
-namespace errnum {
-inline constexpr std::int32_t kGeneral = 1;  // the language's own "application-defined" error
-inline constexpr std::int32_t kParametrage = 61440;       // 0xF000 settings, login, lookups
-inline constexpr std::int32_t kMessage = 61441;           // 0xF001 general failure with a message
-inline constexpr std::int32_t kInformation = 61448;       // 0xF008 a message meant as information
-inline constexpr std::int32_t kDroits = 61450;            // 0xF00A
-inline constexpr std::int32_t kAbandon = 61593;           // 0xF099
-inline constexpr std::int32_t kSansEntete = 61696;        // 0xF100
-inline constexpr std::int32_t kSaisieInterdite = 61697;   // 0xF101
-inline constexpr std::int32_t kSaisieIncomplete = 61698;  // 0xF102
-inline constexpr std::int32_t kFichierAbsent = 61699;     // 0xF103
-inline constexpr std::int32_t kVersionFichier = 61700;    // 0xF104
-inline constexpr std::int32_t kChampAbsent = 61701;       // 0xF105
-inline constexpr std::int32_t kDoublon = 3022;            // duplicate key, every dialect
-}  // namespace errnum
 
 }  // namespace regen

@@ -188,7 +188,7 @@ TEST_F(RecordsetTest, BookmarksReturnToARow) {
     rs->MoveNext();
     rs->Bookmark(signet);
     EXPECT_EQ(id(*rs), 2);
-    attendErreur(errrs::kArgument, [&] { rs->Bookmark(99); });
+    attendErreur(errnum::kArgumentInvalide, [&] { rs->Bookmark(99); });
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(RecordsetTest, ForwardOnlyRecordSetStreamsAndCountsByRunningAgain) {
   rs->MoveNext();
   rs->MoveNext();
   EXPECT_EQ(id(*rs), 3);
-  attendErreur(errrs::kRetourArriere, [&] { rs->MovePrevious(); });
+  attendErreur(errnum::kRetourArriere, [&] { rs->MovePrevious(); });
   EXPECT_EQ(rsNb(*rs), 5);
   EXPECT_EQ(id(*rs), 1) << "left on its first row";
   EXPECT_EQ(rs->Bookmark(), 1);
@@ -210,8 +210,8 @@ TEST_F(RecordsetTest, ForwardOnlyRecordSetStreamsAndCountsByRunningAgain) {
   }
   EXPECT_EQ(total, 15);
   EXPECT_EQ(rsNb(*rs), 0) << "at end of file";
-  attendErreur(errrs::kPasDeLigne, [&] { rs->MoveNext(); });
-  attendErreur(errrs::kPasDeLigne, [&] { rs->valeur("ID"); });
+  attendErreur(errnum::kPasDeLigne, [&] { rs->MoveNext(); });
+  attendErreur(errnum::kPasDeLigne, [&] { rs->valeur("ID"); });
   rs->MoveFirst();
   EXPECT_EQ(id(*rs), 1);
   rs->MoveLast();
@@ -231,8 +231,8 @@ TEST_F(RecordsetTest, FieldsByPositionAndByNameWithoutRegardToCase) {
   EXPECT_EQ(rs->valeur(1).enTexte(), "un");
   EXPECT_EQ(rs->valeur("nom").enTexte(), "un");
   EXPECT_EQ(rs->valeur("DT").enDate(), dateDe(2024, 1, 31));
-  attendErreur(errrs::kChampAbsent, [&] { rs->valeur("absent"); });
-  attendErreur(errrs::kChampAbsent, [&] { rs->valeur(9); });
+  attendErreur(errnum::kElementIntrouvable, [&] { rs->valeur("absent"); });
+  attendErreur(errnum::kElementIntrouvable, [&] { rs->valeur(9); });
 }
 
 TEST_F(RecordsetTest, FindMeetsSimpleCriteria) {
@@ -264,9 +264,9 @@ TEST_F(RecordsetTest, FindMeetsSimpleCriteria) {
   EXPECT_TRUE(rs->Bof());
 
   for (const char* mauvais : {"[NOM]>'a'", "[NOM]='a", "NOM", "[NOM]=abc"}) {
-    attendErreur(errrs::kArgument, [&] { rs->Find(mauvais); });
+    attendErreur(errnum::kArgumentInvalide, [&] { rs->Find(mauvais); });
   }
-  attendErreur(errrs::kChampAbsent, [&] { rs->Find("[ABSENT]=1"); });
+  attendErreur(errnum::kElementIntrouvable, [&] { rs->Find("[ABSENT]=1"); });
 }
 
 TEST_F(RecordsetTest, RsTrouveStaysWhenTheRowHoldsTheValueAndSearchesOtherwise) {
@@ -333,7 +333,7 @@ TEST_F(RecordsetTest, EditingARowThatChangedMeanwhileFails) {
   auto rs = ouvre("SELECT * FROM [T] ORDER BY [ID]", modeouv::kKeyset);
   executeTout({"DELETE FROM T WHERE ID = 1"});
   rs->valeur("NOM", Valeur("trop tard"));
-  attendErreur(errrs::kLigneIntrouvable, [&] { rs->Update(); });
+  attendErreur(errnum::kLigneIntrouvable, [&] { rs->Update(); });
   rs->CancelUpdate();
 }
 
@@ -365,9 +365,9 @@ TEST_F(RecordsetTest, ReadOnlyRecordSetRefusesEdits) {
   for (const std::int32_t mode :
        {modeouv::kAvantSeul, modeouv::kStatique, modeouv::kKeyset | modeouv::kLectureSeule}) {
     auto rs = ouvre("SELECT * FROM [T]", mode);
-    attendErreur(errrs::kNonSupporte, [&] { rs->Edit(); });
-    attendErreur(errrs::kNonSupporte, [&] { rs->AddNew(); });
-    attendErreur(errrs::kNonSupporte, [&] { rs->valeur("NOM", Valeur("x")); });
+    attendErreur(errnum::kNonSupporte, [&] { rs->Edit(); });
+    attendErreur(errnum::kNonSupporte, [&] { rs->AddNew(); });
+    attendErreur(errnum::kNonSupporte, [&] { rs->valeur("NOM", Valeur("x")); });
   }
 }
 

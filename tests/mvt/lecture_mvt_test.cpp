@@ -217,7 +217,7 @@ TEST_F(LectureFautive, FileCutAnywhereInARecordStopsAtItsEnd) {
   ASSERT_EQ(lit(fichier).lus.size(), 2u);
   for (std::size_t longueur = premier.size() + 1; longueur < fichier.size(); ++longueur) {
     const Lecture l = lit(fichier.substr(0, longueur));
-    EXPECT_EQ(l.numero, kErrMvtTronque) << longueur;
+    EXPECT_EQ(l.numero, errnum::kFinDeFichier) << longueur;
     EXPECT_EQ(l.position, longueur);
     ASSERT_EQ(l.lus.size(), 1u) << longueur;
     EXPECT_NE(l.description.find("tronqué à l'octet " + std::to_string(longueur)),

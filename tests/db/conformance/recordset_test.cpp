@@ -249,7 +249,7 @@ TEST_P(RecordsetConformance, EditingARecordSetWritesTheRowsForEveryConnection) {
     lecture->valeur("NOM", "x");
     ADD_FAILURE() << "a read-only record set was edited";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.numero(), db::errrs::kNonSupporte);
+    EXPECT_EQ(e.numero(), errnum::kNonSupporte);
   }
 }
 

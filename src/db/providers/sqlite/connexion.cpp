@@ -16,8 +16,6 @@ namespace regen::db::sqlite {
 
 namespace {
 
-constexpr std::int32_t kConnexionFermee = 3704;
-
 // Journal modes and synchronous levels that keep every commit through a crash
 // of the process; MEMORY and OFF could leave a damaged base behind.
 constexpr std::array<std::string_view, 4> kModesJournal{"WAL", "DELETE", "TRUNCATE", "PERSIST"};
@@ -55,7 +53,7 @@ void Finalise::operator()(sqlite3_stmt* instruction) const { sqlite3_finalize(in
 ConnexionSqlite::ConnexionSqlite() : erreurs_(std::make_shared<std::vector<ErreurProvider>>()) {}
 
 Lien& ConnexionSqlite::lien() {
-  if (!lien_) leve(*erreurs_, kConnexionFermee, 0, "La connexion à la base est fermée");
+  if (!lien_) leve(*erreurs_, errnum::kObjetFerme, 0, "La connexion à la base est fermée");
   return *lien_;
 }
 
@@ -64,18 +62,18 @@ void ConnexionSqlite::ouvre(const ParamsConnexion& p) {
   const std::string journal = text::upper(text::trim(p.journalSqlite));
   const std::string synchrone = text::upper(text::trim(p.synchroneSqlite));
   if (!parmi(journal, kModesJournal))
-    leve(*erreurs_, errsqlite::kArgumentInvalide, 0,
+    leve(*erreurs_, errnum::kArgumentInvalide, 0,
          "Mode de journal SQLite non pris en charge : " + p.journalSqlite);
   if (!parmi(synchrone, kNiveauxSynchrones))
-    leve(*erreurs_, errsqlite::kArgumentInvalide, 0,
+    leve(*erreurs_, errnum::kArgumentInvalide, 0,
          "Niveau de synchronisation SQLite non pris en charge : " + p.synchroneSqlite);
-  if (p.base.empty()) leve(*erreurs_, errsqlite::kFichierIntrouvable, 0, "Aucune base indiquée");
+  if (p.base.empty()) leve(*erreurs_, errnum::kBaseIntrouvable, 0, "Aucune base indiquée");
   // A relative name gets "./" so that SQLite never reads it as ":memory:" or
   // as a "file:" URI: the name is a file name and nothing else.
   const std::string chemin = p.base.starts_with('/') ? p.base : "./" + p.base;
   std::error_code ec;
   if (!p.creer && !std::filesystem::is_regular_file(chemin, ec))
-    leve(*erreurs_, errsqlite::kFichierIntrouvable, 0, "Fichier de base introuvable : " + p.base);
+    leve(*erreurs_, errnum::kBaseIntrouvable, 0, "Fichier de base introuvable : " + p.base);
 
   sqlite3* db = nullptr;
   const int drapeaux =
@@ -108,7 +106,7 @@ Instruction ConnexionSqlite::prepareInterne(std::string_view sql,
   verifie(db, sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &brut, &reste),
           *erreurs_);
   Instruction instruction(brut);
-  if (!instruction) leve(*erreurs_, errsqlite::kInstructionVide, 0, "Instruction SQL vide");
+  if (!instruction) leve(*erreurs_, errnum::kInstructionVide, 0, "Instruction SQL vide");
 
   // What follows the statement may only be blanks, ";" and comments: a second
   // statement is refused before anything runs.
@@ -127,7 +125,7 @@ Instruction ConnexionSqlite::prepareInterne(std::string_view sql,
     }
   }
   if (!seule)
-    leve(*erreurs_, errsqlite::kSuiteApresInstruction, 0,
+    leve(*erreurs_, errnum::kSuiteApresInstruction, 0,
          "Caractères trouvés après la fin de l'instruction SQL");
 
   for (std::size_t i = 0; i < parametres.size(); ++i) {
@@ -230,7 +228,7 @@ class InstructionPrepareeSqlite final : public InstructionPreparee {
       }
     } remise{st};
     if (static_cast<int>(parametres.size()) != sqlite3_bind_parameter_count(st)) {
-      leve(erreurs, errsqlite::kArgumentInvalide, 0,
+      leve(erreurs, errnum::kArgumentInvalide, 0,
            "Nombre de paramètres incorrect pour l'instruction préparée");
     }
     for (std::size_t i = 0; i < parametres.size(); ++i) lie(static_cast<int>(i + 1), parametres[i]);
@@ -389,7 +387,7 @@ std::string ConnexionSqlite::schemaDe(std::string_view table, std::string& nomEx
     }
   }
   if (trouve.empty())
-    leve(*erreurs_, errsqlite::kTableIntrouvable, 0,
+    leve(*erreurs_, errnum::kTableIntrouvable, 0,
          "Table ou requête introuvable : " + std::string(table));
   return trouve;
 }

@@ -127,10 +127,6 @@ bool estTypeReel(std::int32_t type) {
          type == ado::adNumeric || type == ado::adDecimal;
 }
 
-bool estTypeBinaire(std::int32_t type) {
-  return type == ado::adBinary || type == ado::adVarBinary || type == ado::adLongVarBinary;
-}
-
 std::string texteColonne(sqlite3_stmt* instruction, int i) {
   const auto* octets = reinterpret_cast<const char*>(sqlite3_column_text(instruction, i));
   return octets != nullptr
@@ -227,7 +223,7 @@ Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
     } else if (stockage == SQLITE_TEXT) {
       v = Valeur(texteColonne(instruction, i));
     }
-  } else if (estTypeBinaire(type) && stockage == SQLITE_TEXT) {
+  } else if (ado::estBinaire(type) && stockage == SQLITE_TEXT) {
     v = Valeur(Binaire{texteColonne(instruction, i)});
   }
   return v;
@@ -335,7 +331,7 @@ void CurseurSqlite::litLigne() {
 const Valeur& CurseurSqlite::valeur(std::size_t colonne) const {
   static const Valeur kNull;
   if (colonne >= champs_.size())
-    leve(*lien_->erreurs, errsqlite::kElementIntrouvable, 0,
+    leve(*lien_->erreurs, errnum::kElementIntrouvable, 0,
          "Élément introuvable dans cette collection : colonne " + std::to_string(colonne));
   return colonne < ligne_.size() ? ligne_[colonne] : kNull;
 }

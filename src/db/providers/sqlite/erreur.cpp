@@ -15,20 +15,20 @@ bool contient(std::string_view message, std::string_view quoi) {
 // SQLite reports most faults of a statement as SQLITE_ERROR; its messages
 // (stable from one version to the next) tell the usual ones apart.
 std::int32_t numeroErreurSql(std::string_view message) {
-  std::int32_t numero = errsqlite::kEchecProvider;
+  std::int32_t numero = errnum::kEchecProvider;
   if (contient(message, "no such table")) {
-    numero = errsqlite::kTableIntrouvable;
+    numero = errnum::kTableIntrouvable;
   } else if (contient(message, "no such column")) {
-    numero = 3061;  // too few parameters: the engine's word for an unknown name
+    numero = errnum::kNomInconnu;
   } else if (contient(message, "no such function")) {
-    numero = 3085;
+    numero = errnum::kFonctionInconnue;
   } else if (contient(message, "syntax error") || contient(message, "incomplete input") ||
              contient(message, "unrecognized token")) {
-    numero = 3075;
+    numero = errnum::kSyntaxe;
   } else if (message.starts_with("table ") && contient(message, "already exists")) {
-    numero = 3010;
+    numero = errnum::kTableExiste;
   } else if (message.starts_with("index ") && contient(message, "already exists")) {
-    numero = 3284;
+    numero = errnum::kIndexExiste;
   }
   return numero;
 }
@@ -36,51 +36,51 @@ std::int32_t numeroErreurSql(std::string_view message) {
 }  // namespace
 
 std::int32_t numeroErreur(int codeEtendu, std::string_view message) {
-  std::int32_t numero = errsqlite::kEchecProvider;
+  std::int32_t numero = errnum::kEchecProvider;
   switch (codeEtendu) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
       numero = errnum::kDoublon;
       break;
     case SQLITE_CONSTRAINT_NOTNULL:
-      numero = 3314;
+      numero = errnum::kNullInterdit;
       break;
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      numero = 3201;
+      numero = errnum::kLienRequis;
       break;
     default:
       switch (codeEtendu & 0xff) {
         case SQLITE_CONSTRAINT:
-          numero = 3317;
+          numero = errnum::kRegleValidation;
           break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-          numero = 3260;
+          numero = errnum::kVerrou;
           break;
         case SQLITE_READONLY:
-          numero = 3027;
+          numero = errnum::kLectureSeule;
           break;
         case SQLITE_CANTOPEN:
-          numero = 3051;
+          numero = errnum::kFichierBloque;
           break;
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-          numero = 3343;
+          numero = errnum::kFormatBase;
           break;
         case SQLITE_FULL:
-          numero = 3026;
+          numero = errnum::kDisquePleinBase;
           break;
         case SQLITE_IOERR:
-          numero = 3043;
+          numero = errnum::kErreurDisque;
           break;
         case SQLITE_NOMEM:
-          numero = 7;
+          numero = errnum::kMemoire;
           break;
         case SQLITE_MISMATCH:
-          numero = errsqlite::kTypeIncompatible;
+          numero = errnum::kTypeIncompatible;
           break;
         case SQLITE_TOOBIG:
-          numero = 3163;
+          numero = errnum::kTexteTropLong;
           break;
         case SQLITE_ERROR:
           numero = numeroErreurSql(message);

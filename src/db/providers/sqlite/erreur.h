@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "db/provider.h"
+#include "support/run_error.h"
 
 struct sqlite3;
 
 namespace regen::db::sqlite {
 
 inline constexpr const char* kSource = "SQLite";
-
-// Numbers of the provider's own failures, in the Access engine's numbering.
-namespace errsqlite {
-inline constexpr std::int32_t kTypeIncompatible = 13;
-inline constexpr std::int32_t kArgumentInvalide = 3001;
-inline constexpr std::int32_t kFichierIntrouvable = 3024;
-inline constexpr std::int32_t kTableIntrouvable = 3078;
-inline constexpr std::int32_t kInstructionVide = 3129;
-inline constexpr std::int32_t kSuiteApresInstruction = 3142;
-inline constexpr std::int32_t kElementIntrouvable = 3265;
-inline constexpr std::int32_t kEchecProvider = static_cast<std::int32_t>(0x80004005u);
-}  // namespace errsqlite
 
 // The number callers test for an (extended) SQLite result code and its message.
 std::int32_t numeroErreur(int codeEtendu, std::string_view message);
