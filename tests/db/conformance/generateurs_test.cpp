@@ -50,7 +50,7 @@ class GenerateursConformance : public ConformanceTest {
     reglagesAvant_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
-    db = ouvre();
+    base = ouvre();
     table = t("GEN");
     auto d = std::make_unique<db::DbTbl>();
     d->Init(nullptr, table);
@@ -61,29 +61,29 @@ class GenerateursConformance : public ConformanceTest {
     d->AddFld("Actif", ado::adBoolean, 1);
     d->AddFld("Txt", ado::adVarWChar, 30);
     d->AddIdx("PK", "id", true, true);
-    db->AddTbl(std::move(d));
+    base->AddTbl(std::move(d));
     for (const char* valeurs : {
              "1, 'Alice', '2024-01-15 00:00:00', 10, -1, 'a'",
              "2, 'Bob', '2024-01-15 10:30:00', NULL, 0, NULL",
              "3, 'Chloé', '2023-12-31 00:00:00', 2.5, -1, ''",
              "4, 'O''Neil', '2999-06-01 08:00:00', 40, 0, 'd'",
          }) {
-      db->ExecuteSQL("INSERT INTO [" + table +
-                         "] ([ID], [NOM], [DT], [N], [ACTIF], [TXT]) VALUES (" + valeurs + ")",
-                     15);
+      base->ExecuteSQL("INSERT INTO [" + table +
+                           "] ([ID], [NOM], [DT], [N], [ACTIF], [TXT]) VALUES (" + valeurs + ")",
+                       15);
     }
   }
   void TearDown() override {
-    if (db) reglages() = reglagesAvant_;
+    if (base) reglages() = reglagesAvant_;
     ConformanceTest::TearDown();
   }
 
   void verifie(const std::vector<Cas>& cas) {
     for (const Cas& c : cas) {
-      const std::string sql = c.sql(*db, table);
+      const std::string sql = c.sql(*base, table);
       SCOPED_TRACE(std::string(c.nom) + ": " + sql);
       try {
-        Lignes lues = lignes(*db, sql);
+        Lignes lues = lignes(*base, sql);
         for (std::size_t i = 0; i < lues.size() && i < c.attendu.size(); ++i) {
           lues[i].resize(std::min(lues[i].size(), c.attendu[i].size()));
         }
@@ -97,13 +97,13 @@ class GenerateursConformance : public ConformanceTest {
   // The IDs that a condition of the query builder selects in table `nom`.
   std::vector<std::string> idsDe(const std::string& nom, const Comparaison& c) {
     std::vector<std::string> out;
-    for (const auto& ligne : lignes(*db, ids(*db, nom, db->SSQLForComp(c)))) {
+    for (const auto& ligne : lignes(*base, ids(*base, nom, base->SSQLForComp(c)))) {
       out.push_back(ligne[0]);
     }
     return out;
   }
 
-  std::shared_ptr<DataBase> db;
+  std::shared_ptr<DataBase> base;
   std::string table;
 
  private:
@@ -218,12 +218,12 @@ TEST_P(GenerateursConformance, TheGeneratorsGiveTheSameRowsEverywhere) {
 // the same rows everywhere.
 TEST_P(GenerateursConformance, TheJoinsGiveTheSameRowsEverywhere) {
   const std::string lie = t("LIE");
-  db->ExecuteSQL("CREATE TABLE [" + lie +
-                     "] ([ID] INTEGER NOT NULL, [GEN] DOUBLE, [LIB] VARCHAR(10),"
-                     " PRIMARY KEY ([ID]))",
-                 15);
+  base->ExecuteSQL("CREATE TABLE [" + lie +
+                       "] ([ID] INTEGER NOT NULL, [GEN] DOUBLE, [LIB] VARCHAR(10),"
+                       " PRIMARY KEY ([ID]))",
+                   15);
   for (const char* valeurs : {"1, 1, 'l1'", "2, 1, 'l2'", "3, 3, 'l3'", "4, 9, 'orphelin'"}) {
-    db->ExecuteSQL("INSERT INTO [" + lie + "] ([ID], [GEN], [LIB]) VALUES (" + valeurs + ")", 15);
+    base->ExecuteSQL("INSERT INTO [" + lie + "] ([ID], [GEN], [LIB]) VALUES (" + valeurs + ")", 15);
   }
   struct CasJointure {
     const char* nom;
@@ -242,12 +242,13 @@ TEST_P(GenerateursConformance, TheJoinsGiveTheSameRowsEverywhere) {
     std::string from;
     std::string alias = ";";
     const std::string condition =
-        db->SSQLJoin({table, "G", "id", lie, "L", "gen", c.options}, from, alias);
-    const std::string sql = "SELECT " + db->nomSSQL("G", "id") + ", " + db->nomSSQL("L", "lib") +
-                            " FROM " + from + (condition.empty() ? "" : " WHERE " + condition) +
-                            " ORDER BY " + db->nomSSQL("G", "id") + ", " + db->nomSSQL("L", "id");
+        base->SSQLJoin({table, "G", "id", lie, "L", "gen", c.options}, from, alias);
+    const std::string sql = "SELECT " + base->nomSSQL("G", "id") + ", " +
+                            base->nomSSQL("L", "lib") + " FROM " + from +
+                            (condition.empty() ? "" : " WHERE " + condition) + " ORDER BY " +
+                            base->nomSSQL("G", "id") + ", " + base->nomSSQL("L", "id");
     SCOPED_TRACE(sql);
-    EXPECT_EQ(lignes(*db, sql), c.attendu);
+    EXPECT_EQ(lignes(*base, sql), c.attendu);
   }
 }
 
@@ -367,17 +368,18 @@ TEST_P(GenerateursConformance, PatternsMatchTheValueAsTyped) {
       "50%",    "500",         "a_b",        "axb", "[x]",     "x]", R"(C:\dir)",   "C:dir",
       "O'Hara", "Éloïse 100%", std::nullopt, "",    R"(a\_b)", "%",  R"(it's "q")", "Zoé_Martin",
   };
-  const std::string mot = creeTable(*db, t("MOT"), {{"NOM", ado::adVarWChar}});
+  const std::string mot = creeTable(*base, t("MOT"), {{"NOM", ado::adVarWChar}});
   for (std::size_t i = 0; i < noms.size(); ++i) {
-    db->ExecuteSQL("INSERT INTO " + db->nomSSQL(mot) + " (" + db->nomSSQL("", "ID, NOM") +
-                       ") VALUES (" + std::to_string(i + 1) + ", " +
-                       db->SSQLVal(noms[i] ? Valeur(*noms[i]) : Valeur(), ado::adVarWChar) + ")",
-                   15);
+    base->ExecuteSQL("INSERT INTO " + base->nomSSQL(mot) + " (" + base->nomSSQL("", "ID, NOM") +
+                         ") VALUES (" + std::to_string(i + 1) + ", " +
+                         base->SSQLVal(noms[i] ? Valeur(*noms[i]) : Valeur(), ado::adVarWChar) +
+                         ")",
+                     15);
   }
   Lignes stockes;
   for (const auto& n : noms) stockes.push_back({n ? *n : "NULL"});
-  ASSERT_EQ(lignes(*db, "SELECT " + db->nomSSQL(mot, "NOM") + " FROM " + db->nomSSQL(mot) +
-                            " ORDER BY " + db->nomSSQL(mot, "ID")),
+  ASSERT_EQ(lignes(*base, "SELECT " + base->nomSSQL(mot, "NOM") + " FROM " + base->nomSSQL(mot) +
+                              " ORDER BY " + base->nomSSQL(mot, "ID")),
             stockes);
   auto minuscules = [](std::string s) {
     for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -396,7 +398,7 @@ TEST_P(GenerateursConformance, PatternsMatchTheValueAsTyped) {
         if (trouve != negation) attendu.push_back(std::to_string(i + 1));
       }
       const Comparaison c = comparaison(operateur, mot, "NOM", ado::adVarWChar, valeur);
-      SCOPED_TRACE(db->SSQLForComp(c));
+      SCOPED_TRACE(base->SSQLForComp(c));
       EXPECT_EQ(idsDe(mot, c), attendu) << "operator " << operateur << " on " << valeur;
     }
   }
@@ -405,16 +407,16 @@ TEST_P(GenerateursConformance, PatternsMatchTheValueAsTyped) {
 // A Boolean compares by truth: a true stored as -1 (the product's own), as 1
 // (a BIT, another tool) is selected by "égal à Vrai", a NULL by neither.
 TEST_P(GenerateursConformance, BooleansCompareByTruth) {
-  const std::string decrite = creeTable(*db, t("BOO"), {{"B", ado::adBoolean}});
+  const std::string decrite = creeTable(*base, t("BOO"), {{"B", ado::adBoolean}});
   for (const char* valeurs : {"1, -1", "2, 1", "3, 0", "4, NULL"}) {
-    db->ExecuteSQL("INSERT INTO [" + decrite + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
+    base->ExecuteSQL("INSERT INTO [" + decrite + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
   }
   // A BIT made by another tool: BIT(1) on MariaDB, which holds 1 and 0 only.
   const std::string bit = t("BIT");
-  db->ExecuteSQL("CREATE TABLE [" + bit + "] ([ID] INTEGER NOT NULL, [B] BIT, PRIMARY KEY ([ID]))",
-                 15);
+  base->ExecuteSQL(
+      "CREATE TABLE [" + bit + "] ([ID] INTEGER NOT NULL, [B] BIT, PRIMARY KEY ([ID]))", 15);
   for (const char* valeurs : {"1, 1", "2, 0", "3, NULL"}) {
-    db->ExecuteSQL("INSERT INTO [" + bit + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
+    base->ExecuteSQL("INSERT INTO [" + bit + "] ([ID], [B]) VALUES (" + valeurs + ")", 15);
   }
   using Ids = std::vector<std::string>;
   const struct {
@@ -432,11 +434,11 @@ TEST_P(GenerateursConformance, BooleansCompareByTruth) {
       {0, "Vrai;Faux", 0x4000000, {"1", "2", "3"}, {"1", "2"}},
   };
   for (const auto& c : cas) {
-    for (const auto& [table, attendu] : {std::pair{decrite, c.decrite}, std::pair{bit, c.bit}}) {
-      Comparaison comp = comparaison(c.operateur, table, "B", ado::adBoolean, c.valeur);
+    for (const auto& [nom, attendu] : {std::pair{decrite, c.decrite}, std::pair{bit, c.bit}}) {
+      Comparaison comp = comparaison(c.operateur, nom, "B", ado::adBoolean, c.valeur);
       comp.flags = c.flags;
-      SCOPED_TRACE(db->SSQLForComp(comp));
-      EXPECT_EQ(idsDe(table, comp), attendu) << "operator " << c.operateur << " on " << c.valeur;
+      SCOPED_TRACE(base->SSQLForComp(comp));
+      EXPECT_EQ(idsDe(nom, comp), attendu) << "operator " << c.operateur << " on " << c.valeur;
     }
   }
 }
@@ -445,15 +447,15 @@ TEST_P(GenerateursConformance, BooleansCompareByTruth) {
 // dates alike: a day stands for its midnight, as in Access.
 TEST_P(GenerateursConformance, DatesCompareAsAccessDoes) {
   if (ecarts().sansSqlMaison) GTEST_SKIP() << ecarts().sansSqlMaison.raison;
-  const std::string dat = creeTable(*db, t("DAT"), {{"DT", ado::adDate}});
+  const std::string dat = creeTable(*base, t("DAT"), {{"DT", ado::adDate}});
   const Valeur dates[] = {Valeur(dateDe(2023, 12, 24, 23, 59, 59)), Valeur(dateDe(2023, 12, 25)),
                           Valeur(dateDe(2023, 12, 25, 14, 0, 0)), Valeur(dateDe(2023, 12, 26)),
                           Valeur()};
   for (std::size_t i = 0; i < std::size(dates); ++i) {
-    db->ExecuteSQL("INSERT INTO " + db->nomSSQL(dat) + " (" + db->nomSSQL("", "ID, DT") +
-                       ") VALUES (" + std::to_string(i + 1) + ", " +
-                       db->SSQLVal(dates[i], ado::adDate) + ")",
-                   15);
+    base->ExecuteSQL("INSERT INTO " + base->nomSSQL(dat) + " (" + base->nomSSQL("", "ID, DT") +
+                         ") VALUES (" + std::to_string(i + 1) + ", " +
+                         base->SSQLVal(dates[i], ado::adDate) + ")",
+                     15);
   }
   using Ids = std::vector<std::string>;
   const struct {
@@ -479,7 +481,7 @@ TEST_P(GenerateursConformance, DatesCompareAsAccessDoes) {
   for (const auto& c : cas) {
     Comparaison comp = comparaison(c.operateur, dat, "DT", ado::adDate, c.v1, c.v2);
     comp.flags = c.flags;
-    SCOPED_TRACE(db->SSQLForComp(comp));
+    SCOPED_TRACE(base->SSQLForComp(comp));
     EXPECT_EQ(idsDe(dat, comp), c.attendu)
         << "operator " << c.operateur << " on " << c.v1 << " " << c.v2;
   }
