@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/basic.h"
 #include "db/database.h"
 #include "db/session_utilisateur.h"
 #include "db/session_volume.h"
@@ -31,7 +31,11 @@ constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-[[noreturn]] void texteTropLong() { raiseError(14, "Espace de chaîne insuffisant"); }
+// Run-time errors of the language that only the formula functions raise.
+constexpr std::int32_t kEspaceChaine = 14;    // "Espace de chaîne insuffisant"
+constexpr std::int32_t kNonDisponible = 110;  // also the number of its message text
+
+[[noreturn]] void texteTropLong() { raiseError(kEspaceChaine, "Espace de chaîne insuffisant"); }
 
 void verifieLongueur(std::size_t octets) {
   if (octets > kTexteMaxFml) texteTropLong();
@@ -65,45 +69,6 @@ double nombreDeParam(const Appel& a, std::size_t i) {
   return a.n(i);
 }
 
-// Val: the number at the start of the text; blanks, tabs and line feeds are
-// skipped, "." is the decimal point, the reading stops at the first character
-// that cannot continue the number.
-double valBasic(std::string_view texte) {
-  std::string chiffres;
-  bool point = false, exposant = false, signeExposant = false, fini = false;
-  for (std::size_t i = 0; i < texte.size() && !fini; ++i) {
-    const char c = texte[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      continue;
-    }
-    if ((c == '-' || c == '+') && chiffres.empty()) {
-      chiffres += c;
-    } else if (c >= '0' && c <= '9') {
-      chiffres += c;
-      signeExposant = false;
-    } else if (c == '.' && !point && !exposant) {
-      chiffres += c;
-      point = true;
-    } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && !exposant &&
-               chiffres.find_first_of("0123456789") != std::string::npos) {
-      chiffres += 'e';
-      exposant = true;
-      signeExposant = true;
-    } else if ((c == '-' || c == '+') && signeExposant) {
-      chiffres += c;
-      signeExposant = false;
-    } else {
-      fini = true;
-    }
-  }
-  while (!chiffres.empty() && std::string_view("e+-").find(chiffres.back()) != std::string::npos) {
-    chiffres.pop_back();
-  }
-  const auto n = text::parseNumber(chiffres);
-  if (n && !std::isfinite(*n)) fml::erreurDepassement();
-  return n ? *n : 0;
-}
-
 // INTRIM: tabs, CR and LF count as blanks, runs of blanks inside a text
 // become one, the ends are trimmed; the texts are joined by one blank.
 std::string intrim(const Appel& a) {
@@ -127,135 +92,39 @@ std::string intrim(const Appel& a) {
   return resultat;
 }
 
-// The day number, the parts and the seconds of the day of a date.
-struct Instant {
-  std::int64_t jour;
-  db::PartiesDate p;
-  std::int64_t seconde() const { return jour * 86400 + p.heure * 3600 + p.minute * 60 + p.seconde; }
-};
-
-Instant instantDe(db::Date d) {
-  const db::PartiesDate p = db::partiesDe(d);
-  return Instant{static_cast<std::int64_t>(db::dateDe(p.annee, p.mois, p.jour).jours), p};
-}
-
+// The interval is checked before a null date lets the result through.
 std::string intervalle(const Appel& a) {
-  const std::string iv = text::lower(text::trim(a.t(0)));
-  if (iv.empty()) raiseError(fml::errvb::kArgument, "1er paramètre à blanc");
+  const std::string iv = text::trim(a.t(0));
+  if (iv.empty()) raiseError(errnum::kArgument, "1er paramètre à blanc");
   return iv;
 }
 
 cFmlElt dateAdd(const Appel& a) {
   const std::string iv = intervalle(a);
   if (a.null(2)) return nul();
-  const double brut = nombreDeParam(a, 1);
-  const db::PartiesDate p = db::partiesDe(a.d(2));
-  // Beyond these counts the result leaves the dates' range anyway.
-  if (std::fabs(brut) > 1e12) fml::erreurArgument();
-  const auto k = static_cast<std::int64_t>(fml::arrondiPair(brut));
-  db::Date r;
-  if (iv == "yyyy" || iv == "q" || iv == "m") {
-    const std::int64_t mois = static_cast<std::int64_t>(p.annee) * 12 + (p.mois - 1) +
-                              k * (iv == "yyyy" ? 12
-                                   : iv == "q"  ? 3
-                                                : 1);
-    const std::int64_t annee = mois / 12;
-    const int m = static_cast<int>(mois % 12) + 1;
-    if (mois < 0 || annee < 100 || annee > 9999) fml::erreurArgument();
-    const int dernier = static_cast<int>(static_cast<unsigned>(std::chrono::year_month_day_last{
-        std::chrono::year{static_cast<int>(annee)} / std::chrono::month{static_cast<unsigned>(m)} /
-        std::chrono::last}
-                                                                   .day()));
-    r = db::dateDe(static_cast<int>(annee), m, std::min(p.jour, dernier), p.heure, p.minute,
-                   p.seconde);
-  } else {
-    std::int64_t secondes = 0;
-    if (iv == "d" || iv == "y" || iv == "w") {
-      secondes = k * 86400;
-    } else if (iv == "ww") {
-      secondes = k * 7 * 86400;
-    } else if (iv == "h") {
-      secondes = k * 3600;
-    } else if (iv == "n") {
-      secondes = k * 60;
-    } else if (iv == "s") {
-      secondes = k;
-    } else {
-      fml::erreurArgument();
-    }
-    const std::int64_t jours = secondes / 86400;
-    if (std::llabs(jours) > 4000000) fml::erreurArgument();
-    r = db::dateDe(p.annee, p.mois, p.jour + static_cast<int>(jours), p.heure, p.minute,
-                   p.seconde + static_cast<int>(secondes % 86400));
-  }
-  return val(Valeur(r));
-}
-
-std::int64_t divBas(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+  return val(Valeur(db::basic::DateAdd(iv, nombreDeParam(a, 1), a.d(2))));
 }
 
 cFmlElt dateDiff(const Appel& a) {
   const std::string iv = intervalle(a);
   if (a.null(1) || a.null(2)) return nul();
-  const Instant i1 = instantDe(a.d(1));
-  const Instant i2 = instantDe(a.d(2));
-  std::int64_t r = 0;
-  if (iv == "yyyy") {
-    r = i2.p.annee - i1.p.annee;
-  } else if (iv == "q") {
-    r = (i2.p.annee * 4 + (i2.p.mois - 1) / 3) - (i1.p.annee * 4 + (i1.p.mois - 1) / 3);
-  } else if (iv == "m") {
-    r = (i2.p.annee * 12 + i2.p.mois) - (i1.p.annee * 12 + i1.p.mois);
-  } else if (iv == "d" || iv == "y") {
-    r = i2.jour - i1.jour;
-  } else if (iv == "w") {
-    r = (i2.jour - i1.jour) / 7;
-  } else if (iv == "ww") {
-    // Sundays crossed: the weeks between the Sundays that start each week.
-    r = ((i2.jour - (i2.p.jourSemaine - 1)) - (i1.jour - (i1.p.jourSemaine - 1))) / 7;
-  } else if (iv == "h") {
-    r = divBas(i2.seconde(), 3600) - divBas(i1.seconde(), 3600);
-  } else if (iv == "n") {
-    r = divBas(i2.seconde(), 60) - divBas(i1.seconde(), 60);
-  } else if (iv == "s") {
-    r = i2.seconde() - i1.seconde();
-  } else {
-    fml::erreurArgument();
-  }
-  return nombre(static_cast<double>(r));
+  return nombre(static_cast<double>(db::basic::DateDiff(iv, a.d(1), a.d(2))));
 }
 
 cFmlElt mid(const Appel& a) {
-  if (a.nb() != 2 && a.nb() != 3)
-    raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+  if (a.nb() != 2 && a.nb() != 3) raiseError(errnum::kNbArguments, "Nombre d'arguments incorrect");
   if (a.null(0)) return nul();
   const std::int64_t debut = a.entier(1, kInt32Min, kInt32Max);
-  const std::int64_t lg = a.nb() == 3 ? a.entier(2, kInt32Min, kInt32Max) : kInt32Max;
-  if (debut < 1 || lg < 0) fml::erreurArgument();
-  return val(
-      Valeur(text::mid(a.t(0), static_cast<std::size_t>(debut - 1), static_cast<std::size_t>(lg))));
+  const std::optional<std::int64_t> lg =
+      a.nb() == 3 ? std::optional(a.entier(2, kInt32Min, kInt32Max)) : std::nullopt;
+  return val(Valeur(db::basic::Mid(a.t(0), debut, lg)));
 }
 
 cFmlElt instr(const Appel& a) {
   const std::int64_t debut = a.entier(0, kInt32Min, kInt32Max);
   if (debut < 1) fml::erreurArgument();
   if (a.null(1) || a.null(2)) return nul();
-  const std::string s = a.t(1), cherche = a.t(2);
-  const auto lg = static_cast<std::int64_t>(text::length(s));
-  std::int64_t r = 0;
-  if (debut <= lg) {
-    if (cherche.empty()) {
-      r = debut;
-    } else {
-      const std::size_t octet = text::left(s, static_cast<std::size_t>(debut - 1)).size();
-      const std::size_t trouve = s.find(cherche, octet);
-      r = trouve == std::string::npos
-              ? 0
-              : static_cast<std::int64_t>(text::length(std::string_view(s).substr(0, trouve))) + 1;
-    }
-  }
-  return nombre(static_cast<double>(r));
+  return nombre(static_cast<double>(db::basic::InStr(debut, a.t(1), a.t(2), false)));
 }
 
 cFmlElt chaine(const Appel& a) {
@@ -286,7 +155,7 @@ cFmlElt csng(const Appel& a) {
 cFmlElt ccur(const Appel& a) {
   const double n = nombreDeParam(a, 0);
   if (std::fabs(n) > 922337203685477.5807) fml::erreurDepassement();
-  return nombre(fml::arrondiPair(n * 10000) / 10000);
+  return nombre(db::basic::arrondiPair(n * 10000) / 10000);
 }
 
 cFmlElt str(const Appel& a) {
@@ -298,7 +167,7 @@ cFmlElt str(const Appel& a) {
 cFmlElt heure(const Appel& a) {
   cFmlElt r;
   if (a.nb() > 2) {
-    raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+    raiseError(errnum::kNbArguments, "Nombre d'arguments incorrect");
   } else if (a.nb() == 0) {
     r = nombre(db::partiesDe(db::maintenant()).heure);
   } else if (a.null(0)) {
@@ -318,17 +187,14 @@ cFmlElt semaine(const Appel& a, bool annee) {
   return nombre(annee ? an : no);
 }
 
-cFmlElt partie(const Appel& a, int db::PartiesDate::*champ) {
-  return a.null(0) ? nul() : nombre(db::partiesDe(a.d(0)).*champ);
+cFmlElt partie(const Appel& a, std::string_view intervalle) {
+  return a.null(0) ? nul() : nombre(static_cast<double>(db::basic::DatePart(intervalle, a.d(0))));
 }
 
 cFmlElt dateSerial(const Appel& a) {
-  std::int64_t annee = a.entier(0, kInt16Min, kInt16Max);
-  const std::int64_t mois = a.entier(1, kInt16Min, kInt16Max);
-  const std::int64_t jour = a.entier(2, kInt16Min, kInt16Max);
-  if (annee >= 0 && annee < 100) annee += annee < 30 ? 2000 : 1900;
-  return val(
-      Valeur(db::dateDe(static_cast<int>(annee), static_cast<int>(mois), static_cast<int>(jour))));
+  return val(Valeur(db::basic::DateSerial(a.entier(0, kInt16Min, kInt16Max),
+                                          a.entier(1, kInt16Min, kInt16Max),
+                                          a.entier(2, kInt16Min, kInt16Max))));
 }
 
 cFmlElt champ(const Appel& a, char forme) {
@@ -361,7 +227,7 @@ cFmlElt nomBase(const Appel& a) {
   const std::int64_t i = a.entier(0, kInt32Min, kInt32Max);
   if (i < 0 || i >= static_cast<std::int64_t>(bases.size()) ||
       !bases[static_cast<std::size_t>(i)]) {
-    raiseError(fml::errvb::kIndice, "L'indice n'appartient pas à la sélection");
+    raiseError(errnum::kIndice, "L'indice n'appartient pas à la sélection");
   }
   return val(Valeur(bases[static_cast<std::size_t>(i)]->nomSeul()));
 }
@@ -376,23 +242,24 @@ cFmlElt concat(const Appel& a) {
   return val(Valeur(s));
 }
 
-cFmlElt pasImplemente(const Appel&) { raiseError(fml::errvb::kNonImplemente, resTexte(110)); }
+cFmlElt pasImplemente(const Appel&) { raiseError(kNonDisponible, resTexte(kNonDisponible)); }
 
 using Fonction = cFmlElt (*)(const Appel&);
 
 const std::map<std::string, Fonction, std::less<>>& fonctions() {
   static const std::map<std::string, Fonction, std::less<>> table = {
       {"CONCAT", concat},
-      {"TRIM", [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trim(a.t(0)))); }},
+      {"TRIM",
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(db::basic::Trim(a.t(0)))); }},
       {"RTRIM",
-       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trimRight(a.t(0)))); }},
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(db::basic::RTrim(a.t(0)))); }},
       {"LTRIM",
-       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::trimLeft(a.t(0)))); }},
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(db::basic::LTrim(a.t(0)))); }},
       {"INTRIM", [](const Appel& a) { return val(Valeur(intrim(a))); }},
       {"UCASE",
-       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::upper(a.t(0)))); }},
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(db::basic::UCase(a.t(0)))); }},
       {"LCASE",
-       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(text::lower(a.t(0)))); }},
+       [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(db::basic::LCase(a.t(0)))); }},
       {"SPACE",
        [](const Appel& a) {
          const std::int64_t n = a.entier(0, kInt32Min, kInt32Max);
@@ -403,7 +270,7 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
       {"STRING", chaine},
       {"LEN",
        [](const Appel& a) {
-         return a.null(0) ? nul() : nombre(static_cast<double>(text::length(a.t(0))));
+         return a.null(0) ? nul() : nombre(static_cast<double>(db::basic::Len(a.t(0))));
        }},
       {"MID", mid},
       {"INSTR", instr},
@@ -411,44 +278,35 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
       {"VAL",
        [](const Appel& a) {
          if (a.null(0)) fml::erreurNull();
-         return nombre(a.v(0).estNombre() ? a.n(0) : valBasic(a.t(0)));
+         return nombre(a.v(0).estNombre() ? a.n(0) : db::basic::Val(a.t(0)));
        }},
       {"CINT",
-       [](const Appel& a) {
-         return nombre(static_cast<double>(a.entier(0, kInt16Min, kInt16Max)));
-       }},
+       [](const Appel& a) { return nombre(db::basic::CInt(a.v(0), fml::conventionsPoste())); }},
       {"CLNG",
-       [](const Appel& a) {
-         return nombre(static_cast<double>(a.entier(0, kInt32Min, kInt32Max)));
-       }},
+       [](const Appel& a) { return nombre(db::basic::CLng(a.v(0), fml::conventionsPoste())); }},
       {"CSNG", csng},
-      {"CDBL", [](const Appel& a) { return nombre(nombreDeParam(a, 0)); }},
+      {"CDBL",
+       [](const Appel& a) { return nombre(db::basic::CDbl(a.v(0), fml::conventionsPoste())); }},
       {"CCUR", ccur},
       {"CSTR",
        [](const Appel& a) {
-         if (a.null(0)) fml::erreurNull();
-         return val(Valeur(a.t(0)));
+         return val(Valeur(db::basic::CStr(a.v(0), fml::conventionsPoste())));
        }},
       {"STR", str},
       {"CDATE",
        [](const Appel& a) {
-         if (a.null(0)) fml::erreurNull();
-         return val(Valeur(a.d(0)));
+         return val(Valeur(db::basic::CDate(a.v(0), fml::conventionsPoste())));
        }},
-      {"CVDATE", [](const Appel& a) { return a.null(0) ? nul() : val(Valeur(a.d(0))); }},
+      {"CVDATE",
+       [](const Appel& a) { return val(db::basic::CVDate(a.v(0), fml::conventionsPoste())); }},
       {"CBOOL",
-       [](const Appel& a) {
-         if (a.null(0)) fml::erreurNull();
-         const auto b = fml::booleenDe(a.v(0));
-         if (!b) fml::erreurType();
-         return logique(*b);
-       }},
+       [](const Appel& a) { return logique(db::basic::CBool(a.v(0), fml::conventionsPoste())); }},
       {"DATEADD", dateAdd},
       {"DATEDIFF", dateDiff},
-      {"DAY", [](const Appel& a) { return partie(a, &db::PartiesDate::jour); }},
-      {"MONTH", [](const Appel& a) { return partie(a, &db::PartiesDate::mois); }},
-      {"YEAR", [](const Appel& a) { return partie(a, &db::PartiesDate::annee); }},
-      {"WEEKDAY", [](const Appel& a) { return partie(a, &db::PartiesDate::jourSemaine); }},
+      {"DAY", [](const Appel& a) { return partie(a, "d"); }},
+      {"MONTH", [](const Appel& a) { return partie(a, "m"); }},
+      {"YEAR", [](const Appel& a) { return partie(a, "yyyy"); }},
+      {"WEEKDAY", [](const Appel& a) { return partie(a, "w"); }},
       {"NOSEMAINE", [](const Appel& a) { return semaine(a, false); }},
       {"ANSEMAINE", [](const Appel& a) { return semaine(a, true); }},
       {"NOW", [](const Appel&) { return val(Valeur(db::maintenant())); }},
@@ -503,7 +361,7 @@ const std::map<std::string, Fonction, std::less<>>& fonctions() {
 // IF and IIF: only the condition and the branch chosen count, so that the
 // branch left aside may be an error.
 cFmlElt si(const std::vector<cFmlElt>& prms) {
-  if (prms.size() != 3) raiseError(fml::errvb::kNbArguments, "Nombre d'arguments incorrect");
+  if (prms.size() != 3) raiseError(errnum::kNbArguments, "Nombre d'arguments incorrect");
   cFmlElt r = prms[0];
   if (prms[0].type() != TypeElt::kErreur) {
     const auto b =

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "db/basic.h"
 #include "db/format_basic.h"
+#include "db/jetons_sql.h"
 #include "db/providers/sqlite/collation.h"
 #include "db/valeur.h"
 #include "platform/texte.h"
@@ -21,6 +22,9 @@
 namespace regen::db::sqlite {
 
 namespace {
+
+// The decimals ROUND accepts: a double holds no more.
+constexpr std::int64_t kChiffresRoundMax = 15;
 
 // ---------------------------------------------------------------------------
 // Rewriting of the statement's text.
@@ -34,11 +38,6 @@ struct Jeton {
 
 bool estChiffre(char c) { return c >= '0' && c <= '9'; }
 
-bool estLettre(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool estBlanc(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
@@ -47,91 +46,48 @@ std::string litteral(std::string_view contenu) {
   return "'" + text::replaceAll(contenu, "'", "''") + "'";
 }
 
-// The end (one past the closing quote) of a quoted run starting at `debut`;
-// a doubled quote stands for itself. An unclosed run ends with the text.
-std::size_t finCitation(std::string_view sql, std::size_t debut, char quote) {
-  std::size_t i = debut + 1;
-  bool fini = false;
-  while (!fini && i < sql.size()) {
-    if (sql[i] == quote && i + 1 < sql.size() && sql[i + 1] == quote) {
-      i += 2;
-    } else {
-      fini = sql[i] == quote;
-      ++i;
-    }
-  }
-  return i;
-}
-
-std::optional<Date> dateDiese(std::string_view contenu);
-
+// The statement's tokens in the forms SQLite reads: a text in double quotes
+// becomes a string, a #date# its stored text.
 std::vector<Jeton> decoupe(std::string_view sql) {
   std::vector<Jeton> jetons;
-  std::size_t i = 0;
-  while (i < sql.size()) {
-    const char c = sql[i];
-    const char d = i + 1 < sql.size() ? sql[i + 1] : '\0';
-    std::size_t fin = i + 1;
-    Sorte sorte = Sorte::kSymbole;
-    std::string texte;
-    if (estBlanc(c)) {
-      while (fin < sql.size() && estBlanc(sql[fin])) ++fin;
-      sorte = Sorte::kBlanc;
-    } else if (c == '-' && d == '-') {
-      fin = std::min(sql.find('\n', i), sql.size());
-      sorte = Sorte::kBlanc;
-    } else if (c == '/' && d == '*') {
-      const std::size_t etoile = sql.find("*/", i + 2);
-      fin = etoile == std::string_view::npos ? sql.size() : etoile + 2;
-      sorte = Sorte::kBlanc;
-    } else if (c == '\'') {
-      fin = finCitation(sql, i, '\'');
-      sorte = Sorte::kTexte;
-    } else if (c == '"') {
-      // A text between double quotes, as the Access engine reads it.
-      fin = finCitation(sql, i, '"');
-      const std::size_t longueur = fin - i - (fin - i >= 2 && sql[fin - 1] == '"' ? 2 : 1);
-      texte = litteral(text::replaceAll(sql.substr(i + 1, longueur), "\"\"", "\""));
-      sorte = Sorte::kTexte;
-    } else if (c == '[') {
-      // The generators double a "]" inside a bracketed name; SQLite has no
-      // such escape, so that name is given to it between double quotes.
-      fin = finCitation(sql, i, ']');
-      const std::string_view nom = sql.substr(i + 1, fin - i - (sql[fin - 1] == ']' ? 2 : 1));
-      if (nom.find("]]") != std::string_view::npos)
-        texte = "\"" + text::replaceAll(text::replaceAll(nom, "]]", "]"), "\"", "\"\"") + "\"";
-      sorte = Sorte::kNom;
-    } else if (c == '`') {
-      fin = finCitation(sql, i, '`');
-      sorte = Sorte::kNom;
-    } else if (estChiffre(c) || (c == '.' && estChiffre(d))) {
-      while (fin < sql.size() && (estChiffre(sql[fin]) || estLettre(sql[fin]) || sql[fin] == '.' ||
-                                  ((sql[fin] == '+' || sql[fin] == '-') &&
-                                   (sql[fin - 1] == 'e' || sql[fin - 1] == 'E'))))
-        ++fin;
-      sorte = Sorte::kNombre;
-    } else if (estLettre(c)) {
-      while (fin < sql.size() && (estLettre(sql[fin]) || estChiffre(sql[fin]) || sql[fin] == '$'))
-        ++fin;
-      sorte = Sorte::kMot;
-    } else if (c == '#') {
-      const std::size_t ferme = sql.find_first_of("#'\"\n", i + 1);
-      const auto date = ferme != std::string_view::npos && sql[ferme] == '#'
-                            ? dateDiese(sql.substr(i + 1, ferme - i - 1))
-                            : std::nullopt;
-      if (date) {
-        texte = litteral(texteIso(*date));
-        fin = ferme + 1;
-        sorte = Sorte::kTexte;
+  for (const JetonSql& j : jetonsSql(sql)) {
+    Jeton jeton{Sorte::kSymbole, std::string(j.texte)};
+    switch (j.sorte) {
+      case SorteJeton::kBlanc:
+      case SorteJeton::kCommentaire:
+        jeton.sorte = Sorte::kBlanc;
+        break;
+      case SorteJeton::kTexte:
+        jeton.sorte = Sorte::kTexte;
+        break;
+      case SorteJeton::kGuillemets:
+        // A text between double quotes, as the Access engine reads it.
+        jeton = Jeton{Sorte::kTexte, litteral(contenuCite(j))};
+        break;
+      case SorteJeton::kNom:
+        // The generators double a "]" inside a bracketed name; SQLite has no
+        // such escape, so that name is given to it between double quotes.
+        jeton.sorte = Sorte::kNom;
+        if (j.texte.front() == '[' && contenuCite(j).find(']') != std::string::npos) {
+          jeton.texte = "\"" + text::replaceAll(contenuCite(j), "\"", "\"\"") + "\"";
+        }
+        break;
+      case SorteJeton::kMot:
+        jeton.sorte = Sorte::kMot;
+        break;
+      case SorteJeton::kNombre:
+        jeton.sorte = Sorte::kNombre;
+        break;
+      case SorteJeton::kDate: {
+        const auto date =
+            basic::lisDate(j.texte.substr(1, j.texte.size() - 2), basic::OrdreDate::kMoisJourAn);
+        jeton = Jeton{Sorte::kTexte, litteral(texteIso(*date))};
+        break;
       }
-    } else {
-      static constexpr std::array<std::string_view, 8> kDoubles{
-          "<=", ">=", "<>", "!=", "==", "||", "<<", ">>"};
-      const std::string_view deux = sql.substr(i, 2);
-      if (std::find(kDoubles.begin(), kDoubles.end(), deux) != kDoubles.end()) fin = i + 2;
+      case SorteJeton::kSymbole:
+        break;
     }
-    jetons.push_back(Jeton{sorte, texte.empty() ? std::string(sql.substr(i, fin - i)) : texte});
-    i = fin;
+    jetons.push_back(std::move(jeton));
   }
   return jetons;
 }
@@ -450,21 +406,21 @@ class Emetteur {
     while (i < elements.size()) {
       // A run of elements between two bounds is one operand of the
       // comparisons and keywords around it: a concatenation when it holds "&".
-      std::size_t fin = i;
+      std::size_t suite = i;
       bool concat = false;
-      while (fin < elements.size() && !estBorne(elements[fin])) {
-        concat = concat || estEt(elements[fin]);
-        ++fin;
+      while (suite < elements.size() && !estBorne(elements[suite])) {
+        concat = concat || estEt(elements[suite]);
+        ++suite;
       }
-      if (fin == i) {
+      if (suite == i) {
         sortie += element(elements[i]);
-        ++fin;
+        ++suite;
       } else if (concat) {
-        sortie += concatene(elements, i, fin);
+        sortie += concatene(elements, i, suite);
       } else {
-        for (std::size_t k = i; k < fin; ++k) sortie += element(elements[k]);
+        for (std::size_t k = i; k < suite; ++k) sortie += element(elements[k]);
       }
-      i = fin;
+      i = suite;
     }
     if (!limite.empty()) {
       // The LIMIT goes before the blanks and the ";" that end the level.
@@ -578,156 +534,18 @@ class Emetteur {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Dates of the house SQL.
-
-enum class Ordre { kJourMoisAn, kMoisJourAn };
-
-// Two-digit years as the Access engine reads them: 00 to 29 in this century.
-int anneeComplete(int annee, std::size_t chiffres) {
-  int complete = annee;
-  if (chiffres <= 2) complete = annee < 30 ? 2000 + annee : 1900 + annee;
-  return complete;
-}
-
-struct Nombres {
-  std::vector<int> valeurs;
-  std::vector<std::size_t> chiffres;
-};
-
-// The groups of digits of `texte` separated by one of `separateurs`; nothing
-// when another character appears.
-std::optional<Nombres> groupes(std::string_view texte, std::string_view separateurs) {
-  Nombres n;
-  bool valide = !texte.empty();
-  std::size_t i = 0;
-  while (valide && i <= texte.size()) {
-    std::size_t j = i;
-    int valeur = 0;
-    while (j < texte.size() && estChiffre(texte[j]) && j - i < 6)
-      valeur = valeur * 10 + (texte[j++] - '0');
-    valide = j > i && (j == texte.size() || separateurs.find(texte[j]) != std::string_view::npos);
-    n.valeurs.push_back(valeur);
-    n.chiffres.push_back(j - i);
-    i = j + 1;
-  }
-  return valide ? std::optional<Nombres>(n) : std::nullopt;
-}
-
-// "h:mm", "h:mm:ss", with " AM" or " PM"; seconds of the day.
-std::optional<int> heureDe(std::string_view texte) {
-  std::string t = text::upper(text::trim(texte));
-  int decalage = 0;
-  bool douze = false;
-  if (t.ends_with("AM") || t.ends_with("PM")) {
-    douze = true;
-    decalage = t.ends_with("PM") ? 12 : 0;
-    t = text::trim(t.substr(0, t.size() - 2));
-  }
-  const auto n = groupes(t, ":");
-  std::optional<int> secondes;
-  if (n && (n->valeurs.size() == 2 || n->valeurs.size() == 3)) {
-    int h = n->valeurs[0];
-    const int mi = n->valeurs[1];
-    const int s = n->valeurs.size() == 3 ? n->valeurs[2] : 0;
-    if (douze && h >= 1 && h <= 12) h = h % 12 + decalage;
-    if ((!douze || n->valeurs[0] <= 12) && h < 24 && mi < 60 && s < 60)
-      secondes = h * 3600 + mi * 60 + s;
-  }
-  return secondes;
-}
-
-// A date text: year first ("2024-01-31") or in the given order of day and
-// month, "/", "-" or "." between the parts, an optional time after a blank;
-// a time alone is a time of the zero day.
-std::optional<Date> lisDate(std::string_view texte, Ordre ordre) {
-  const std::string t = text::trim(texte);
-  const std::size_t blanc = t.find(' ');
-  const std::string partieDate = t.substr(0, blanc);
-  const std::string partieHeure = blanc == std::string::npos ? "" : t.substr(blanc + 1);
-  std::optional<Date> resultat;
-  if (partieDate.find(':') != std::string::npos) {
-    const auto h = heureDe(t);
-    if (h) resultat = dateDe(1899, 12, 30, 0, 0, *h);
-  } else {
-    const auto n = groupes(partieDate, "/-.");
-    const auto h = partieHeure.empty() ? std::optional<int>(0) : heureDe(partieHeure);
-    if (n && n->valeurs.size() == 3 && h) {
-      int an = 0, mois = 0, jour = 0;
-      if (n->chiffres[0] == 4) {
-        an = n->valeurs[0];
-        mois = n->valeurs[1];
-        jour = n->valeurs[2];
-      } else {
-        an = anneeComplete(n->valeurs[2], n->chiffres[2]);
-        jour = n->valeurs[ordre == Ordre::kJourMoisAn ? 0 : 1];
-        mois = n->valeurs[ordre == Ordre::kJourMoisAn ? 1 : 0];
-      }
-      const std::chrono::year_month_day ymd{std::chrono::year{an},
-                                            std::chrono::month{static_cast<unsigned>(mois)},
-                                            std::chrono::day{static_cast<unsigned>(jour)}};
-      if (ymd.ok() && an >= 100 && an <= 9999) resultat = dateDe(an, mois, jour, 0, 0, *h);
-    }
-  }
-  return resultat;
-}
-
-// The date of a "#...#" literal: the Access engine reads it month first.
-std::optional<Date> dateDiese(std::string_view contenu) {
-  return lisDate(contenu, Ordre::kMoisJourAn);
-}
-
-Ordre ordreDe(std::string_view dateCourte) {
-  const std::size_t jour = text::findNoCase(dateCourte, "d");
-  const std::size_t mois = text::findNoCase(dateCourte, "m");
-  return mois < jour ? Ordre::kMoisJourAn : Ordre::kJourMoisAn;
-}
-
-// A moment as days since 1970-01-01 and seconds of the day, for the
-// arithmetic of DATEADD and DATEDIFF.
-struct Moment {
-  std::int64_t jour;
-  std::int64_t seconde;
-};
-
-Moment momentDe(Date d) {
-  const PartiesDate p = partiesDe(d);
-  const std::chrono::sys_days jours{std::chrono::year{p.annee} /
-                                    std::chrono::month{static_cast<unsigned>(p.mois)} /
-                                    std::chrono::day{static_cast<unsigned>(p.jour)}};
-  return Moment{jours.time_since_epoch().count(), p.heure * 3600 + p.minute * 60 + p.seconde};
-}
-
-std::int64_t divBas(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-Date dateDeMoment(Moment m) {
-  const std::int64_t jour = m.jour + divBas(m.seconde, 86400);
-  const std::int64_t seconde = m.seconde - divBas(m.seconde, 86400) * 86400;
-  if (jour < -800000 || jour > 3000000) raiseError(5, "Date hors limites");
-  const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{jour}}};
-  return dateDe(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                static_cast<int>(static_cast<unsigned>(ymd.day())),
-                static_cast<int>(seconde / 3600), static_cast<int>(seconde / 60 % 60),
-                static_cast<int>(seconde % 60));
-}
-
-int dernierJour(int annee, int mois) {
-  const std::chrono::year_month_day_last fin{
-      std::chrono::year{annee},
-      std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(mois)}}};
-  return static_cast<int>(static_cast<unsigned>(fin.day()));
-}
-
-// ---------------------------------------------------------------------------
 // The user functions.
 
-[[noreturn]] void incompatible(std::string_view quoi) {
-  raiseError(13, "Type incompatible : " + std::string(quoi));
-}
+[[noreturn]] void incompatible(std::string_view quoi) { basic::erreurType(quoi); }
 
-[[noreturn]] void argumentIncorrect(std::string_view quoi) {
-  raiseError(5, "Argument ou appel de procédure incorrect : " + std::string(quoi));
+[[noreturn]] void argumentIncorrect(std::string_view quoi) { basic::erreurArgument(quoi); }
+
+// A text in the form the base stores its dates in ("YYYY-MM-DD HH:MM:SS").
+std::optional<Date> dateStockee(std::string_view t) {
+  std::optional<Date> d;
+  if (t.size() == 19) d = dateIso(t);
+  if (d && texteIso(*d) != t) d.reset();
+  return d;
 }
 
 class Appel {
@@ -765,16 +583,37 @@ class Appel {
     return t;
   }
 
-  std::optional<double> nombreSiPossible(int i) const {
-    std::optional<double> n;
-    if (stockage(i) == SQLITE_INTEGER || stockage(i) == SQLITE_FLOAT) {
-      n = sqlite3_value_double(v_[i]);
-    } else if (stockage(i) == SQLITE_TEXT) {
-      const std::string t = texte(i);
-      n = text::parseNumber(t);
-      if (!n) n = text::parseNumber(t, ',');
+  // The value as the Basic runtime reads it: a text in the form the base
+  // stores its dates in is a date.
+  Valeur valeur(int i) const {
+    Valeur v;
+    switch (stockage(i)) {
+      case SQLITE_INTEGER:
+        v = Valeur(static_cast<std::int64_t>(sqlite3_value_int64(v_[i])));
+        break;
+      case SQLITE_FLOAT:
+        v = Valeur(sqlite3_value_double(v_[i]));
+        break;
+      case SQLITE_NULL:
+        break;
+      default: {
+        const std::string t = texte(i);
+        const auto d = dateStockee(t);
+        v = d ? Valeur(*d) : Valeur(t);
+      }
     }
-    return n;
+    return v;
+  }
+
+  ConventionsFormat conventions() const {
+    ConventionsFormat c;
+    c.sepDecimal = style_.sepDecimal;
+    c.dateCourte = style_.dateCourte;
+    return c;
+  }
+
+  std::optional<double> nombreSiPossible(int i) const {
+    return basic::nombreDe(valeur(i), conventions());
   }
 
   double nombre(int i) const {
@@ -791,17 +630,11 @@ class Appel {
   }
 
   std::optional<Date> dateSiPossible(int i) const {
-    std::optional<Date> d;
-    if (stockage(i) == SQLITE_INTEGER || stockage(i) == SQLITE_FLOAT) {
-      d = Date{sqlite3_value_double(v_[i])};
-    } else if (stockage(i) == SQLITE_TEXT) {
-      const std::string t = texte(i);
-      d = dateIso(t);
-      if (!d) d = lisDate(t, ordreDe(style_.dateCourte));
-      if (!d) {
-        const auto n = text::parseNumber(t);
-        if (n) d = Date{*n};
-      }
+    std::optional<Date> d = basic::dateDe(valeur(i), conventions());
+    // A number of days written as a text by another tool.
+    if (!d && stockage(i) == SQLITE_TEXT) {
+      const auto n = text::parseNumber(texte(i));
+      if (n) d = Date{*n};
     }
     return d;
   }
@@ -848,36 +681,17 @@ void rappel(sqlite3_context* ctx, int n, sqlite3_value** v) {
   }
 }
 
-// Access rounds halves to the even neighbour (Round, CLng).
-double arrondiPair(double v, int chiffres) {
-  const double echelle = std::pow(10.0, chiffres);
-  return chiffres == 0 ? std::nearbyint(v) : std::nearbyint(v * echelle) / echelle;
-}
-
 void fnNow(const Appel& a) { a.resultat(maintenant()); }
 
 void fnDateDuJour(const Appel& a) { a.resultat(Date{std::floor(maintenant().jours)}); }
 
-// DATE(year, month, day) as DateSerial: months and days beyond their range
-// carry over; (0, 0, 0) is the zero date.
+// DATE(year, month, day) as DateSerial; (0, 0, 0) is the zero date.
 void fnDateSerie(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
     const std::int64_t an = a.entier(0), mois = a.entier(1), jour = a.entier(2);
-    if (an == 0 && mois == 0 && jour == 0) {
-      a.resultat(Date{0});
-    } else {
-      if (std::llabs(an) > 100000 || std::llabs(mois) > 1200000 || std::llabs(jour) > 40000000)
-        argumentIncorrect("DATE");
-      const std::int64_t anPlein =
-          an >= 0 && an < 100 ? anneeComplete(static_cast<int>(an), 2) : an;
-      const std::int64_t moisTotal = anPlein * 12 + mois - 1;
-      const int anFinal = static_cast<int>(divBas(moisTotal, 12));
-      const int moisFinal = static_cast<int>(moisTotal - divBas(moisTotal, 12) * 12 + 1);
-      const Moment premier = momentDe(dateDe(anFinal, moisFinal, 1));
-      a.resultat(dateDeMoment(Moment{premier.jour + jour - 1, 0}));
-    }
+    a.resultat(an == 0 && mois == 0 && jour == 0 ? Date{0} : basic::DateSerial(an, mois, jour));
   }
 }
 
@@ -891,55 +705,26 @@ void fnCvdate(const Appel& a) {
   }
 }
 
-// A text in the form the base stores its dates in ("YYYY-MM-DD HH:MM:SS").
-std::optional<Date> dateStockee(std::string_view t) {
-  std::optional<Date> d;
-  if (t.size() == 19) d = dateIso(t);
-  if (d && texteIso(*d) != t) d.reset();
-  return d;
-}
-
-ConventionsFormat conventions(const Appel& a) {
-  ConventionsFormat c;
-  c.sepDecimal = a.style().sepDecimal;
-  c.dateCourte = a.style().dateCourte;
-  return c;
-}
-
-// A value as CStr and "&" write it: a number in the general numeric form, a
-// date of the base as its short date and time, not in its stored form.
+// A value as CStr and "&" write it: a date of the base as its short date and
+// time, not in its stored form.
 std::string texteBasic(const Appel& a, int i) {
-  std::string t = a.texte(i);
-  const auto d = a.stockage(i) == SQLITE_TEXT ? dateStockee(t) : std::nullopt;
-  if (d) t = texteDateGenerale(*d, conventions(a));
-  return t;
+  return basic::texteDe(a.valeur(i), a.conventions());
 }
 
-void fnCstr(const Appel& a) {
+// The conversions let null through, as Access queries do.
+template <auto Conversion>
+void fnConversion(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
   } else {
-    a.resultat(texteBasic(a, 0));
-  }
-}
-
-void fnClng(const Appel& a) {
-  if (a.estNull(0)) {
-    a.resultatNull();
-  } else {
-    const double n = arrondiPair(a.nombre(0), 0);
-    if (n < std::numeric_limits<std::int32_t>::min() ||
-        n > std::numeric_limits<std::int32_t>::max())
-      raiseError(6, "Dépassement de capacité");
-    a.resultatEntier(static_cast<std::int64_t>(n));
-  }
-}
-
-void fnCdbl(const Appel& a) {
-  if (a.estNull(0)) {
-    a.resultatNull();
-  } else {
-    a.resultatReel(a.nombre(0));
+    const auto r = Conversion(a.valeur(0), a.conventions());
+    if constexpr (std::is_same_v<decltype(r), const std::string>) {
+      a.resultat(r);
+    } else if constexpr (std::is_same_v<decltype(r), const double>) {
+      a.resultatReel(r);
+    } else {
+      a.resultatEntier(r);
+    }
   }
 }
 
@@ -948,12 +733,27 @@ void fnRound(const Appel& a) {
     a.resultatNull();
   } else {
     const std::int64_t chiffres = a.nombre() > 1 ? a.entier(1) : 0;
-    if (chiffres < 0 || chiffres > 15) argumentIncorrect("ROUND");
+    if (chiffres < 0 || chiffres > kChiffresRoundMax) argumentIncorrect("ROUND");
     if (a.stockage(0) == SQLITE_INTEGER) {
       a.resultatValeur(0);
     } else {
-      a.resultatReel(arrondiPair(a.nombre(0), static_cast<int>(chiffres)));
+      a.resultatReel(basic::arrondiPair(a.nombre(0), static_cast<int>(chiffres)));
     }
+  }
+}
+
+// The string functions let null through, as Access queries do.
+// A truth of the house SQL is -1 or 0.
+std::int64_t cbool(const Valeur& v, const ConventionsFormat& c) {
+  return basic::CBool(v, c) ? -1 : 0;
+}
+
+template <std::string (*Fonction)(std::string_view)>
+void fnTexte(const Appel& a) {
+  if (a.estNull(0)) {
+    a.resultatNull();
+  } else {
+    a.resultat(Fonction(a.texte(0)));
   }
 }
 
@@ -961,21 +761,15 @@ void fnLen(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
   } else {
-    a.resultatEntier(static_cast<std::int64_t>(text::length(a.texte(0))));
+    a.resultatEntier(basic::Len(a.texte(0)));
   }
-}
-
-std::size_t longueurArg(const Appel& a, int i) {
-  const std::int64_t n = a.entier(i);
-  if (n < 0) argumentIncorrect("longueur négative");
-  return static_cast<std::size_t>(n);
 }
 
 void fnLeft(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
-    a.resultat(text::left(a.texte(0), longueurArg(a, 1)));
+    a.resultat(basic::Left(a.texte(0), a.entier(1)));
   }
 }
 
@@ -983,7 +777,7 @@ void fnRight(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
-    a.resultat(text::right(a.texte(0), longueurArg(a, 1)));
+    a.resultat(basic::Right(a.texte(0), a.entier(1)));
   }
 }
 
@@ -991,97 +785,31 @@ void fnMid(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
-    const std::int64_t debut = a.entier(1);
-    if (debut < 1) argumentIncorrect("MID");
-    const std::size_t n = a.nombre() > 2 ? longueurArg(a, 2) : std::string_view::npos;
-    a.resultat(text::mid(a.texte(0), static_cast<std::size_t>(debut - 1), n));
+    const auto n = a.nombre() > 2 ? std::optional(a.entier(2)) : std::nullopt;
+    a.resultat(basic::Mid(a.texte(0), a.entier(1), n));
   }
 }
 
-void fnUcase(const Appel& a) {
-  if (a.estNull(0)) {
-    a.resultatNull();
-  } else {
-    a.resultat(text::upper(a.texte(0)));
-  }
-}
-
-void fnLcase(const Appel& a) {
-  if (a.estNull(0)) {
-    a.resultatNull();
-  } else {
-    a.resultat(text::lower(a.texte(0)));
-  }
-}
-
-void fnTrim(const Appel& a) {
-  if (a.estNull(0)) {
-    a.resultatNull();
-  } else {
-    a.resultat(text::trim(a.texte(0)));
-  }
-}
-
-// Val reads the number at the start of a text, blanks anywhere ignored, and
-// stops at the first character that cannot continue it.
 void fnVal(const Appel& a) {
   if (a.estNull(0)) {
     a.resultatNull();
   } else if (a.stockage(0) == SQLITE_INTEGER || a.stockage(0) == SQLITE_FLOAT) {
     a.resultatReel(a.nombre(0));
   } else {
-    std::string lu;
-    bool point = false, exposant = false, fini = false;
-    for (const char c : a.texte(0)) {
-      const bool blanc = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-      const char precedentLu = lu.empty() ? '\0' : lu.back();
-      if (fini || blanc) {
-        continue;
-      }
-      if (estChiffre(c)) {
-        lu += c;
-      } else if ((c == '-' || c == '+') && (lu.empty() || precedentLu == 'e')) {
-        lu += c;
-      } else if (c == '.' && !point && !exposant) {
-        point = true;
-        lu += c;
-      } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && !exposant && !lu.empty() &&
-                 estChiffre(precedentLu)) {
-        exposant = true;
-        lu += 'e';
-      } else {
-        fini = true;
-      }
-    }
-    while (!lu.empty() && !estChiffre(lu.back())) lu.pop_back();
-    const auto n = text::parseNumber(lu);
-    a.resultatReel(n ? *n : 0.0);
+    a.resultatReel(basic::Val(a.texte(0)));
   }
 }
 
-// INSTR([start,] text, searched [, compare]): character position from 1, 0
-// when absent; compare 0 is exact, otherwise (the default of Access queries)
-// without regard to case.
+// INSTR([start,] text, searched [, compare]): compare 0 is exact, otherwise
+// (the default of Access queries) without regard to case.
 void fnInstr(const Appel& a) {
   const int premier = a.nombre() >= 3 ? 1 : 0;
   if (a.estNull(premier) || a.estNull(premier + 1) || (premier == 1 && a.estNull(0))) {
     a.resultatNull();
   } else {
     const std::int64_t debut = premier == 1 ? a.entier(0) : 1;
-    if (debut < 1) argumentIncorrect("INSTR");
     const bool exact = a.nombre() == 4 && !a.estNull(3) && a.entier(3) == 0;
-    const std::string texte = a.texte(premier);
-    const std::string cherche = a.texte(premier + 1);
-    const std::size_t depart = text::left(texte, static_cast<std::size_t>(debut - 1)).size();
-    std::int64_t position = 0;
-    if (static_cast<std::size_t>(debut - 1) <= text::length(texte)) {
-      const std::size_t trouve =
-          exact ? texte.find(cherche, depart) : text::findNoCase(texte, cherche, depart);
-      if (trouve != std::string::npos)
-        position =
-            static_cast<std::int64_t>(text::length(std::string_view(texte).substr(0, trouve))) + 1;
-    }
-    a.resultatEntier(position);
+    a.resultatEntier(basic::InStr(debut, a.texte(premier), a.texte(premier + 1), !exact));
   }
 }
 
@@ -1094,84 +822,19 @@ void fnPartieDate(const Appel& a) {
   }
 }
 
-std::string intervalle(const Appel& a) { return text::lower(text::trim(a.texte(0))); }
-
 void fnDateAdd(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
-    const std::string quoi = intervalle(a);
-    const std::int64_t n = static_cast<std::int64_t>(arrondiPair(a.nombre(1), 0));
-    const Date d = a.date(2);
-    if (std::llabs(n) > 4000000000LL) argumentIncorrect("DATEADD");
-    Date resultat{};
-    if (quoi == "yyyy" || quoi == "q" || quoi == "m") {
-      const PartiesDate p = partiesDe(d);
-      const std::int64_t pas = quoi == "yyyy" ? 12 : quoi == "q" ? 3 : 1;
-      const std::int64_t moisTotal = static_cast<std::int64_t>(p.annee) * 12 + p.mois - 1 + n * pas;
-      const std::int64_t an = divBas(moisTotal, 12);
-      if (an < 100 || an > 9999) raiseError(5, "Date hors limites");
-      const int mois = static_cast<int>(moisTotal - an * 12 + 1);
-      const int jour = std::min(p.jour, dernierJour(static_cast<int>(an), mois));
-      resultat = dateDe(static_cast<int>(an), mois, jour, p.heure, p.minute, p.seconde);
-    } else {
-      std::int64_t jours = 0, secondes = 0;
-      if (quoi == "d" || quoi == "y" || quoi == "w") {
-        jours = n;
-      } else if (quoi == "ww") {
-        jours = 7 * n;
-      } else if (quoi == "h") {
-        secondes = 3600 * n;
-      } else if (quoi == "n") {
-        secondes = 60 * n;
-      } else if (quoi == "s") {
-        secondes = n;
-      } else {
-        argumentIncorrect("intervalle " + quoi);
-      }
-      const Moment m = momentDe(d);
-      resultat = dateDeMoment(Moment{m.jour + jours, m.seconde + secondes});
-    }
-    a.resultat(resultat);
+    a.resultat(basic::DateAdd(a.texte(0), a.nombre(1), a.date(2)));
   }
 }
 
-// DATEDIFF counts the boundaries of the interval crossed between the two
-// dates, as Access does (years from 31/12 to 1/1 count one).
 void fnDateDiff(const Appel& a) {
   if (a.unNull()) {
     a.resultatNull();
   } else {
-    const std::string quoi = intervalle(a);
-    const Date d1 = a.date(1), d2 = a.date(2);
-    const PartiesDate p1 = partiesDe(d1), p2 = partiesDe(d2);
-    const Moment m1 = momentDe(d1), m2 = momentDe(d2);
-    std::int64_t n = 0;
-    if (quoi == "yyyy") {
-      n = p2.annee - p1.annee;
-    } else if (quoi == "q") {
-      n = (p2.annee * 4 + (p2.mois - 1) / 3) - (p1.annee * 4 + (p1.mois - 1) / 3);
-    } else if (quoi == "m") {
-      n = (p2.annee * 12 + p2.mois) - (p1.annee * 12 + p1.mois);
-    } else if (quoi == "d" || quoi == "y") {
-      n = m2.jour - m1.jour;
-    } else if (quoi == "w") {
-      n = (m2.jour - m1.jour) / 7;
-    } else if (quoi == "ww") {
-      // 1970-01-01 was a Thursday: the Sunday starting each date's week.
-      const std::int64_t dimanche1 = m1.jour - (m1.jour + 4 - divBas(m1.jour + 4, 7) * 7);
-      const std::int64_t dimanche2 = m2.jour - (m2.jour + 4 - divBas(m2.jour + 4, 7) * 7);
-      n = (dimanche2 - dimanche1) / 7;
-    } else if (quoi == "h") {
-      n = (m2.jour * 24 + m2.seconde / 3600) - (m1.jour * 24 + m1.seconde / 3600);
-    } else if (quoi == "n") {
-      n = (m2.jour * 1440 + m2.seconde / 60) - (m1.jour * 1440 + m1.seconde / 60);
-    } else if (quoi == "s") {
-      n = (m2.jour * 86400 + m2.seconde) - (m1.jour * 86400 + m1.seconde);
-    } else {
-      argumentIncorrect("intervalle " + quoi);
-    }
-    a.resultatEntier(n);
+    a.resultatEntier(basic::DateDiff(a.texte(0), a.date(1), a.date(2)));
   }
 }
 
@@ -1230,12 +893,9 @@ void fnFormat(const Appel& a) {
     a.resultatNull();
   } else {
     LecturesFormat v;
+    // A date counts its days, as in Basic.
     v.nombre = a.nombreSiPossible(0);
     v.date = a.dateSiPossible(0);
-    // A date counts its days, as in Basic.
-    if (!v.nombre && a.stockage(0) == SQLITE_TEXT && dateStockee(a.texte(0))) {
-      v.nombre = v.date->jours;
-    }
     v.texte = texteBasic(a, 0);
     if (v.nombre) {
       v.booleen = *v.nombre != 0;
@@ -1246,7 +906,7 @@ void fnFormat(const Appel& a) {
                text::equalsNoCase(text::trim(v.texte), "Faux")) {
       v.booleen = false;
     }
-    a.resultat(formate(v, a.nombre() < 2 || a.estNull(1) ? "" : a.texte(1), conventions(a)));
+    a.resultat(formate(v, a.nombre() < 2 || a.estNull(1) ? "" : a.texte(1), a.conventions()));
   }
 }
 
@@ -1267,9 +927,11 @@ const std::array kFonctions{
     Fonction{"ACCESS_ISNULL", 1, rappel<fnEstNull>, true},
     Fonction{"CVDATE", 1, rappel<fnCvdate>, true},
     Fonction{"CDATE", 1, rappel<fnCvdate>, true},
-    Fonction{"CSTR", 1, rappel<fnCstr>, true},
-    Fonction{"CLNG", 1, rappel<fnClng>, true},
-    Fonction{"CDBL", 1, rappel<fnCdbl>, true},
+    Fonction{"CSTR", 1, rappel<fnConversion<basic::CStr>>, true},
+    Fonction{"CLNG", 1, rappel<fnConversion<basic::CLng>>, true},
+    Fonction{"CINT", 1, rappel<fnConversion<basic::CInt>>, true},
+    Fonction{"CDBL", 1, rappel<fnConversion<basic::CDbl>>, true},
+    Fonction{"CBOOL", 1, rappel<fnConversion<cbool>>, true},
     Fonction{"FORMAT", 1, rappel<fnFormat>, true},
     Fonction{"FORMAT", 2, rappel<fnFormat>, true},
     Fonction{"ROUND", 1, rappel<fnRound>, true},
@@ -1279,9 +941,11 @@ const std::array kFonctions{
     Fonction{"ACCESS_RIGHT", 2, rappel<fnRight>, true},
     Fonction{"MID", 2, rappel<fnMid>, true},
     Fonction{"MID", 3, rappel<fnMid>, true},
-    Fonction{"UCASE", 1, rappel<fnUcase>, true},
-    Fonction{"LCASE", 1, rappel<fnLcase>, true},
-    Fonction{"TRIM", 1, rappel<fnTrim>, true},
+    Fonction{"UCASE", 1, rappel<fnTexte<basic::UCase>>, true},
+    Fonction{"LCASE", 1, rappel<fnTexte<basic::LCase>>, true},
+    Fonction{"TRIM", 1, rappel<fnTexte<basic::Trim>>, true},
+    Fonction{"LTRIM", 1, rappel<fnTexte<basic::LTrim>>, true},
+    Fonction{"RTRIM", 1, rappel<fnTexte<basic::RTrim>>, true},
     Fonction{"VAL", 1, rappel<fnVal>, true},
     Fonction{"INSTR", 2, rappel<fnInstr>, true},
     Fonction{"INSTR", 3, rappel<fnInstr>, true},
