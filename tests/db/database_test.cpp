@@ -21,6 +21,7 @@
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 
 namespace regen::db {
 namespace {
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 class DataBaseTest : public testing::DbTest {
  protected:
   void SetUp() override {
-    reglagesAvant_ = reglages();
     reglages().repInitial = base.dossier().chemin();
     reglages().fichierIni = base.dossier() / "ovan.ini";
     sessionUtilisateur() = SessionUtilisateur{};
@@ -48,7 +48,6 @@ class DataBaseTest : public testing::DbTest {
       fermeDb(db);
     }
     sessionUtilisateur() = SessionUtilisateur{};
-    reglages() = reglagesAvant_;
   }
 
   fs::path dossier() const { return base.dossier().chemin(); }
@@ -80,7 +79,7 @@ class DataBaseTest : public testing::DbTest {
   std::int64_t nbLignesT() { return valeurDe("SELECT COUNT(*) FROM T").enEntier(); }
 
  private:
-  Reglages reglagesAvant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 struct CasResolve {

@@ -17,6 +17,7 @@
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 #include "support/sanitizer.h"
 
@@ -27,7 +28,6 @@ namespace {
 class RecordsetTest : public testing::DbTest {
  protected:
   void SetUp() override {
-    reglagesAvant_ = reglages();
     reglages().repInitial = base.dossier().chemin();
     reglages().fichierIni = base.dossier() / "ovan.ini";
     errReinitialise();
@@ -44,10 +44,7 @@ class RecordsetTest : public testing::DbTest {
     db.Ouvre();
   }
 
-  void TearDown() override {
-    db.ferme();
-    reglages() = reglagesAvant_;
-  }
+  void TearDown() override { db.ferme(); }
 
   std::unique_ptr<Recordset> ouvre(std::string_view sql, std::int32_t mode) {
     std::int32_t options = optexec::kCourant;
@@ -59,7 +56,7 @@ class RecordsetTest : public testing::DbTest {
   DataBase db;
 
  private:
-  Reglages reglagesAvant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 void attendErreur(std::int32_t numero, const std::function<void()>& action) {

@@ -1,9 +1,10 @@
 #include "support/conformance.h"
 
+#include "support/conformance_provider.h"
+
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "db/recordset.h"
 #include "platform/texte.h"
 #include "support/erreurs.h"
+#include "support/pilotes_odbc.h"
 #include "support/process.h"
 #include "support/run_error.h"
 #include "support/serveur_mariadb.h"
@@ -20,25 +22,6 @@
 namespace regen::testing {
 
 namespace {
-
-std::string variable(const char* nom) {
-  const char* v = std::getenv(nom);
-  return v != nullptr ? v : "";
-}
-
-// A driver library: from the environment variable, else where Debian's
-// packages put it; empty when absent.
-std::string pilote(const char* variableEnv, const std::string& fichier) {
-  std::string chemin = variable(variableEnv);
-  std::error_code ec;
-  for (const std::filesystem::path dossier :
-       {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc",
-        "/usr/lib64", "/usr/local/lib"}) {
-    if (chemin.empty() && std::filesystem::exists(dossier / fichier, ec))
-      chemin = dossier / fichier;
-  }
-  return chemin;
-}
 
 bool existe(const std::string& chemin) {
   std::error_code ec;
@@ -69,8 +52,17 @@ std::string nouveauJeton() {
 
 std::string citeMySql(std::string_view nom) { return "`" + text::replaceAll(nom, "`", "``") + "`"; }
 
+// A base that also says how its provider reaches it directly.
+class BaseAccessible : public BaseConformance {
+ public:
+  const AccesProvider& acces() const { return acces_; }
+
+ protected:
+  AccesProvider acces_;
+};
+
 // A file base: a fresh base file in a temporary folder, made by a provider.
-class BaseFichier : public BaseConformance {
+class BaseFichier : public BaseAccessible {
  public:
   BaseFichier() { jeton_ = nouveauJeton(); }
   std::string fichier() const { return dossier_ / "base.mdb"; }
@@ -82,6 +74,8 @@ class BaseFichier : public BaseConformance {
     auto c = db::creeConnexion(provider);
     c->ouvre(creation);
     c->ferme();
+    acces_ = {std::string(provider), creation};
+    acces_.params.creer = false;
   }
 
  private:
@@ -92,7 +86,7 @@ class BaseFichier : public BaseConformance {
 // server, held by a connection of its own, keeps every other conformance
 // test off the server while this one runs: they share the dictionary
 // tables, which the first opening creates.
-class BaseServeur : public BaseConformance {
+class BaseServeur : public BaseAccessible {
  public:
   // `description` holds "%1" where the database's name goes.
   BaseServeur(std::string_view provider, db::ParamsConnexion brut, std::string_view description)
@@ -102,6 +96,7 @@ class BaseServeur : public BaseConformance {
         text::replaceAll(description, "%1", brut.base.empty() ? baseDe(brut) : brut.base);
     descriptionAbsente_ =
         text::replaceAll(description, "%1", "regen_absente_" + text::lower(jeton_));
+    acces_ = {std::string(provider), brut};
     cnx_->ouvre(brut);
     {
       auto verrou = cnx_->lit("SELECT GET_LOCK('regen_conformance', 600)");
@@ -225,7 +220,7 @@ class CibleOdbcSqlite : public Cible {
   }
 
  private:
-  std::string pilote_ = pilote("REGEN_SQLITE_ODBC_DRIVER", "libsqlite3odbc.so");
+  std::string pilote_ = piloteOdbcSqlite();
   Particularites particularites_ = particularitesOdbcSqlite();
 };
 
@@ -325,6 +320,7 @@ class CibleOdbcMariaDb : public Cible {
     p.dialecte = db::dialecte::kMySql;
     p.motsCles = {{"Driver", pilote_}};
     for (const auto& kv : adresse()) p.motsCles.push_back(kv);
+    p.motsCles.emplace_back("Option", "2");
     p.motsCles.emplace_back("Database", serveur_.base);
     p.utilisateur = serveur_.utilisateur;
     p.motDePasse = serveur_.motDePasse;
@@ -332,7 +328,7 @@ class CibleOdbcMariaDb : public Cible {
     return p;
   }
 
-  std::string pilote_ = pilote("REGEN_MARIADB_ODBC_DRIVER", "libmaodbc.so");
+  std::string pilote_ = piloteOdbcMariaDb();
   Serveur serveur_ = serveurMariaDb();
   Particularites particularites_ = particularitesMariaDb();
 };
@@ -349,6 +345,10 @@ const std::vector<const Cible*>& cibles() {
 }
 
 void PrintTo(const Cible* c, std::ostream* os) { *os << c->nom(); }
+
+const AccesProvider& accesProvider(const BaseConformance& base) {
+  return dynamic_cast<const BaseAccessible&>(base).acces();
+}
 
 std::string normalise(const db::Valeur& v) {
   std::string s;

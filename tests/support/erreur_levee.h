@@ -2,6 +2,8 @@
 // a test can check the number and the text of a failure in one expression.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +21,16 @@ inline std::optional<RunError> erreurDe(const std::function<void()>& f) {
     erreur = e;
   }
   return erreur;
+}
+
+// The RunError that `f` must raise; a failure of the test when it raises none.
+inline RunError erreurLevee(const std::function<void()>& f) {
+  std::optional<RunError> erreur = erreurDe(f);
+  if (!erreur) {
+    ADD_FAILURE() << "no error raised";
+    erreur = RunError(0, "", "");
+  }
+  return *erreur;
 }
 
 // The number of the RunError that `f` raises, 0 when it raises none.

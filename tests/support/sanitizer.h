@@ -4,6 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
 
 namespace regen::testing {
 
@@ -12,6 +16,14 @@ inline constexpr bool kSousAddressSanitizer = true;
 #else
 inline constexpr bool kSousAddressSanitizer = false;
 #endif
+
+// The resident size of this process, in bytes.
+inline std::size_t memoireResidente() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t total = 0, residente = 0;
+  statm >> total >> residente;
+  return residente * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 }  // namespace regen::testing
 

@@ -40,19 +40,8 @@ const std::string& absenceServeurMariaDb() {
         pourquoi += " (" + std::string(fichier) + " gives no port, socket, user or database)";
       }
     } else {
-      db::ParamsConnexion p;
-      p.dialecte = db::dialecte::kMySql;
-      p.base = s.base;
-      p.utilisateur = s.utilisateur;
-      p.motDePasse = s.motDePasse;
-      if (!s.port.empty()) {
-        p.motsCles = {{"Server", s.hote}, {"Port", s.port}};
-      } else {
-        p.motsCles = {{"Socket", s.socket}};
-      }
-      p.delaiConnexion = 5;
       try {
-        db::creeConnexion("mariadb")->ouvre(p);
+        db::creeConnexion("mariadb")->ouvre(paramsMariaDb(s));
       } catch (const RunError& e) {
         pourquoi = "the MariaDB test server does not answer: " + e.description();
       }
@@ -60,6 +49,21 @@ const std::string& absenceServeurMariaDb() {
     return pourquoi;
   }();
   return absence;
+}
+
+db::ParamsConnexion paramsMariaDb(const ServeurMariaDb& s) {
+  db::ParamsConnexion p;
+  p.dialecte = db::dialecte::kMySql;
+  p.base = s.base;
+  p.utilisateur = s.utilisateur;
+  p.motDePasse = s.motDePasse;
+  if (!s.port.empty()) {
+    p.motsCles = {{"Server", s.hote}, {"Port", s.port}};
+  } else {
+    p.motsCles = {{"Socket", s.socket}};
+  }
+  p.delaiConnexion = 5;
+  return p;
 }
 
 ServeurMariaDb baseMariaDbNeuve() {

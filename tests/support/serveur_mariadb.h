@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "db/provider.h"
 #include "installation/installation.h"
 
 namespace regen::testing {
@@ -23,6 +24,10 @@ const ServeurMariaDb& serveurMariaDb();
 // Why the test server cannot be used, empty when it answers (tried once, over
 // TCP when a port is given, else through the socket).
 const std::string& absenceServeurMariaDb();
+
+// The parameters that open the server's database through the MariaDB
+// provider: over TCP when a port is given, else through the socket.
+db::ParamsConnexion paramsMariaDb(const ServeurMariaDb& s = serveurMariaDb());
 
 // A database of its own on the test server for one installation: a fresh
 // name, made by the installation and dropped when it is destroyed.

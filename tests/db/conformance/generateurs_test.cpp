@@ -15,6 +15,7 @@
 #include "db/recordset.h"
 #include "support/conformance.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -47,7 +48,6 @@ class GenerateursConformance : public ConformanceTest {
   void SetUp() override {
     ConformanceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    reglagesAvant_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
     base = ouvre();
@@ -72,10 +72,6 @@ class GenerateursConformance : public ConformanceTest {
                            "] ([ID], [NOM], [DT], [N], [ACTIF], [TXT]) VALUES (" + valeurs + ")",
                        15);
     }
-  }
-  void TearDown() override {
-    if (base) reglages() = reglagesAvant_;
-    ConformanceTest::TearDown();
   }
 
   void verifie(const std::vector<Cas>& cas) {
@@ -107,7 +103,7 @@ class GenerateursConformance : public ConformanceTest {
   std::string table;
 
  private:
-  Reglages reglagesAvant_;
+  ReglagesSauves reglagesSauves_;
 };
 
 Comparaison comparaison(int operateur, const std::string& t, const char* champ, std::int32_t type,

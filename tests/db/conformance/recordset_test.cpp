@@ -14,6 +14,7 @@
 #include "support/conformance.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -400,7 +401,7 @@ TEST_P(RecordsetConformance, EveryColumnTypeCarriesItsValueToTheMovementRecord) 
   db->ExecuteSQL(creation + ")", 0);
   db->ExecuteSQL(valeurs + ")", 0);
 
-  const Reglages avant = reglages();
+  const ReglagesSauves reglagesSauves;
   DossierTemp dossier;
   ecritFichier(dossier / "MVT.PRM", "1,1,Ovan.Mvt,x,CONTACT");
   ecritFichier(dossier / "OvTblMvt.Des", "[CONTACT]");
@@ -418,7 +419,6 @@ TEST_P(RecordsetConformance, EveryColumnTypeCarriesItsValueToTheMovementRecord) 
     ADD_FAILURE() << e.description();
   }
   mvtReinitialise();
-  reglages() = avant;
 
   const auto lus = DecodeurMvt(contenu).tout();
   ASSERT_EQ(lus.size(), 1u);

@@ -2,10 +2,7 @@
 // by another connection, or for a server that does not answer, ends within a
 // fraction of a second as the abandon, while a statement that waits for
 // nothing still finishes. The client's own time-outs stay in force.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 
 #include "db/provider.h"
 #include "platform/texte.h"
+#include "support/ecoute_muette.h"
 #include "support/erreur_levee.h"
 #include "support/progression.h"
 #include "support/run_error.h"
@@ -36,44 +34,11 @@ constexpr milliseconds kDelaiAbandon{1000};
 constexpr milliseconds kAvantSignal{300};
 
 db::ParamsConnexion paramsServeur() {
-  const ServeurMariaDb& s = serveurMariaDb();
-  db::ParamsConnexion p;
-  p.dialecte = 3;
-  p.base = s.base;
-  p.utilisateur = s.utilisateur;
-  p.motDePasse = s.motDePasse;
-  if (!s.port.empty()) {
-    p.motsCles = {{"Server", s.hote}, {"Port", s.port}};
-  } else {
-    p.motsCles = {{"Socket", s.socket}};
-  }
+  db::ParamsConnexion p = paramsMariaDb();
   p.delaiConnexion = 30;
   p.delaiAttente = 30;
   return p;
 }
-
-// A TCP listener that accepts and never answers: a server that hangs.
-class EcouteMuette {
- public:
-  EcouteMuette() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l) == 0)
-      port_ = std::to_string(ntohs(a.sin_port));
-  }
-  ~EcouteMuette() { close(fd_); }
-  EcouteMuette(const EcouteMuette&) = delete;
-  EcouteMuette& operator=(const EcouteMuette&) = delete;
-  const std::string& port() const { return port_; }
-
- private:
-  int fd_;
-  std::string port_;
-};
-
 // What `f` raised and how long it took, the interrupt key being taken and
 // `signal` sent to the process after kAvantSignal (0: none).
 struct Issue {

@@ -2,15 +2,11 @@
 // tools/mariadb-test-server.sh starts: REGEN_MARIADB_ENV names its env file
 // (or the REGEN_MARIADB_* variables are set directly). Without a reachable
 // server the tests fail under CI (CI=true) and are skipped elsewhere.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +15,7 @@
 #include "db/provider.h"
 #include "db/providers/mariadb/factory.h"
 #include "support/db_fixture.h"
+#include "support/ecoute_muette.h"
 #include "support/erreur_levee.h"
 #include "support/run_error.h"
 #include "support/serveur_mariadb.h"
@@ -35,18 +32,6 @@ constexpr std::int32_t kDelaiDepasse = static_cast<std::int32_t>(0x80040E31u);
 struct Serveur : ServeurMariaDb {
   std::string absent;  // why no server can be used; empty when one answers
 };
-
-// Connection parameters of the test server over TCP.
-db::ParamsConnexion paramsTcp(const Serveur& s) {
-  db::ParamsConnexion p;
-  p.dialecte = 3;
-  p.base = s.base;
-  p.utilisateur = s.utilisateur;
-  p.motDePasse = s.motDePasse;
-  p.motsCles = {{"Server", s.hote}, {"Port", s.port}};
-  p.delaiConnexion = 5;
-  return p;
-}
 
 const Serveur& serveur() {
   static const Serveur s = [] {
@@ -87,7 +72,7 @@ class MariadbTest : public ::testing::Test {
 
   std::unique_ptr<db::Connexion> connecte() const {
     auto c = db::creeConnexion("mariadb");
-    c->ouvre(paramsTcp(serveur()));
+    c->ouvre(paramsMariaDb(serveur()));
     return c;
   }
 
@@ -140,7 +125,7 @@ TEST_F(MariadbTest, ConnectsOverTcpAndOverTheSocket) {
   EXPECT_EQ(valeurDe(*cnx, "SELECT DATABASE()").enTexte(), serveur().base);
 
   if (!serveur().socket.empty()) {
-    db::ParamsConnexion p = paramsTcp(serveur());
+    db::ParamsConnexion p = paramsMariaDb(serveur());
     p.motsCles = {{"socket", serveur().socket}, {"Database", serveur().base}};
     p.base.clear();
     auto parSocket = db::creeConnexion("mariadb");
@@ -160,48 +145,6 @@ TEST_F(MariadbTest, ASessionAutocommitsAndReadsHouseStyleStrings) {
   EXPECT_EQ(l[0][1], Valeur("C:\\dir\\"));
   EXPECT_EQ(l[0][2], Valeur("x\\n"));
 }
-
-TEST_F(MariadbTest, AClosedConnectionRefusesWork) {
-  cnx->ferme();
-  EXPECT_FALSE(cnx->estOuverte());
-  EXPECT_EQ(numeroLeve([&] { cnx->execute("SELECT 1"); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->lit("SELECT 1"); }), 3704);
-}
-
-TEST_F(MariadbTest, ACursorOutlivesItsConnection) {
-  const std::string t = table("SURVIE");
-  cnx->execute("CREATE TABLE " + t + " (A INT)");
-  cnx->execute("INSERT INTO " + t + " VALUES (1), (2)");
-  auto curseur = cnx->lit("SELECT A FROM " + t + " ORDER BY A");
-  cnx->ferme();
-  ASSERT_TRUE(curseur->suivant());
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur(2));
-  EXPECT_FALSE(curseur->suivant());
-  curseur.reset();
-  cnx = connecte();
-}
-
-// A plain TCP listener that accepts and never answers, as a wrong port of
-// another service would.
-class EcouteMuette {
- public:
-  EcouteMuette() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l) == 0)
-      port_ = std::to_string(ntohs(a.sin_port));
-  }
-  ~EcouteMuette() { close(fd_); }
-  const std::string& port() const { return port_; }
-
- private:
-  int fd_;
-  std::string port_;
-};
 
 TEST_F(MariadbTest, RefusedConnectionsReportTheServersWordsQuicklyAndWithoutThePassword) {
   EcouteMuette muette;
@@ -235,7 +178,7 @@ TEST_F(MariadbTest, RefusedConnectionsReportTheServersWordsQuicklyAndWithoutTheP
        {2013}},
   };
   for (const Cas& c : cas) {
-    db::ParamsConnexion p = paramsTcp(s);
+    db::ParamsConnexion p = paramsMariaDb(s);
     p.motsCles = {{"Data Source", c.hote}, {"Port", c.port}};
     p.utilisateur = c.utilisateur;
     p.motDePasse = c.motDePasse;
@@ -279,7 +222,7 @@ TEST_F(MariadbTest, AStatementEchoingThePasswordIsReportedWithoutIt) {
 
 TEST_F(MariadbTest, ABadPortIsRefusedBeforeConnecting) {
   for (const std::string port : {"abc", "0", "70000", "33 06"}) {
-    db::ParamsConnexion p = paramsTcp(serveur());
+    db::ParamsConnexion p = paramsMariaDb(serveur());
     p.motsCles = {{"Server", serveur().hote}, {"Port", port}};
     auto c = db::creeConnexion("mariadb");
     EXPECT_EQ(numeroLeve([&] { c->ouvre(p); }), 3001) << port;
@@ -367,28 +310,6 @@ TEST_F(MariadbTest, NumericPrecisionAndScaleReachTheCatalogAndTheFields) {
   }
 }
 
-TEST_F(MariadbTest, LongValuesAreReadWholeAndTheNextRowsStayRight) {
-  const std::string t = table("LONGS");
-  cnx->execute("CREATE TABLE " + t + " (N INT PRIMARY KEY, T MEDIUMTEXT, B LONGBLOB)");
-  cnx->execute("INSERT INTO " + t + " VALUES (1, REPEAT('é', 70000), REPEAT(X'00AB', 50000))," +
-               " (2, 'court', X'01'), (3, NULL, NULL)");
-  auto curseur = cnx->lit("SELECT T, B FROM " + t + " ORDER BY N");
-  ASSERT_TRUE(curseur->suivant());
-  std::string attendu;
-  for (int i = 0; i < 70000; ++i) attendu += "é";
-  EXPECT_EQ(curseur->valeur(0), Valeur(attendu));
-  std::string octets;
-  for (int i = 0; i < 50000; ++i) octets += std::string("\x00\xab", 2);
-  EXPECT_EQ(curseur->valeur(1), Valeur(db::Binaire{octets}));
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur("court"));
-  EXPECT_EQ(curseur->valeur(1), Valeur(db::Binaire{"\x01"}));
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_TRUE(curseur->valeur(0).estNull());
-  EXPECT_TRUE(curseur->valeur(1).estNull());
-  EXPECT_FALSE(curseur->suivant());
-}
-
 TEST_F(MariadbTest, FieldsNameTheirAliasesAndTellNullsAndCounters) {
   const std::string t = table("CPT");
   cnx->execute("CREATE TABLE " + t +
@@ -403,17 +324,6 @@ TEST_F(MariadbTest, FieldsNameTheirAliasesAndTellNullsAndCounters) {
   EXPECT_TRUE(f[2].nullable);
   EXPECT_EQ(f[3].type, ado::adDBTimeStamp);
   EXPECT_FALSE(curseur->suivant());
-}
-
-TEST_F(MariadbTest, ExecuteCountsTheRowsAStatementMatched) {
-  const std::string t = table("MAJ");
-  cnx->execute("CREATE TABLE " + t + " (N INT PRIMARY KEY, V INT)");
-  EXPECT_EQ(cnx->execute("INSERT INTO " + t + " VALUES (1, 0), (2, 0), (3, 5)"), 3);
-  // Rows whose values do not change still count: the update found them.
-  EXPECT_EQ(cnx->execute("UPDATE " + t + " SET V = 0 WHERE N <= 2"), 2);
-  EXPECT_EQ(cnx->execute("DELETE FROM " + t + " WHERE N = 99"), 0);
-  EXPECT_EQ(cnx->execute("SELECT * FROM " + t), 0);
-  EXPECT_EQ(cnx->execute("DELETE FROM " + t), 3);
 }
 
 // -------------------------------------------------------------------- errors
@@ -489,131 +399,28 @@ TEST_F(MariadbTest, TheCommandTimeOutStopsALongStatementAndTheConnectionGoesOn) 
 
 // ------------------------------------------------------------------ catalog
 
-TEST_F(MariadbTest, TheCatalogListsTablesViewsAndColumns) {
+TEST_F(MariadbTest, TheCatalogTypesColumnsAsTheirFields) {
   const std::string t = table("CLIENTS");
   const std::string v = vue("VCLIENTS");
   cnx->execute("CREATE TABLE " + t +
                " (ID DECIMAL(15,0) NOT NULL PRIMARY KEY, NOM CHAR(40), NOTE MEDIUMTEXT,"
                " N INT AUTO_INCREMENT UNIQUE, CREE DATETIME)");
   cnx->execute("CREATE VIEW " + v + " AS SELECT ID, NOM FROM " + t);
-
-  std::map<std::string, std::string> types;
-  for (const db::InfoTable& info : cnx->tables()) types[info.nom] = info.type;
-  // The server keeps table names in lower case.
-  std::string nomT = t, nomV = v;
-  for (char& c : nomT) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : nomV) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(types[nomT], "TABLE");
-  EXPECT_EQ(types[nomV], "VIEW");
-
   const auto c = cnx->colonnes(t);
   ASSERT_EQ(c.size(), 5u);
   EXPECT_EQ(c[0].nom, "ID");
   EXPECT_EQ(c[0].type, ado::adDouble);
   EXPECT_EQ(c[0].precision, 15);
-  EXPECT_FALSE(c[0].nullable);
   EXPECT_EQ(c[1].type, ado::adWChar);
   EXPECT_EQ(c[1].taille, 40);
   EXPECT_TRUE(c[1].nullable);
   EXPECT_EQ(c[2].type, ado::adLongVarWChar);
   EXPECT_TRUE(c[3].autoIncrement);
-  EXPECT_FALSE(c[1].autoIncrement);
   EXPECT_EQ(c[4].type, ado::adDBTimeStamp);
-  // Names of any case reach the same table.
-  EXPECT_EQ(cnx->colonnes(nomT).size(), 5u);
   EXPECT_EQ(cnx->colonnes(v).size(), 2u);
-  EXPECT_EQ(numeroLeve([&] { cnx->colonnes("ABSENTE_" + std::to_string(getpid())); }), 3078);
-  // A name is a value, never SQL.
-  EXPECT_EQ(numeroLeve([&] { cnx->colonnes(t + "' OR '1'='1"); }), 3078);
-}
-
-TEST_F(MariadbTest, IndexesComePrimaryFirstWithTheirFieldsInKeyOrder) {
-  const std::string t = table("IDX");
-  cnx->execute("CREATE TABLE " + t +
-               " (A INT, B INT, C VARCHAR(10), D INT, PRIMARY KEY (B, A),"
-               " UNIQUE KEY UC (C), KEY ZD (D, C), KEY AD (D))");
-  const auto idx = cnx->index(t);
-  ASSERT_EQ(idx.size(), 4u);
-  EXPECT_EQ(idx[0].nom, "PRIMARY");
-  EXPECT_TRUE(idx[0].primaire);
-  EXPECT_TRUE(idx[0].unique);
-  EXPECT_EQ(idx[0].champs, (std::vector<std::string>{"B", "A"}));
-  EXPECT_EQ(idx[1].nom, "AD");
-  EXPECT_FALSE(idx[1].unique);
-  EXPECT_EQ(idx[2].nom, "UC");
-  EXPECT_TRUE(idx[2].unique);
-  EXPECT_FALSE(idx[2].primaire);
-  EXPECT_EQ(idx[3].nom, "ZD");
-  EXPECT_EQ(idx[3].champs, (std::vector<std::string>{"D", "C"}));
-
-  const std::string sans = table("SANSIDX");
-  cnx->execute("CREATE TABLE " + sans + " (A INT)");
-  EXPECT_TRUE(cnx->index(sans).empty());
-  EXPECT_EQ(numeroLeve([&] { cnx->index("ABSENTE_" + std::to_string(getpid())); }), 3078);
-  EXPECT_EQ(numeroLeve([&] { cnx->index(t + "`; DROP TABLE `" + t); }), 3078);
-  EXPECT_EQ(cnx->index(t).size(), 4u);
-}
-
-// ------------------------------------------------------------- transactions
-
-TEST_F(MariadbTest, TransactionsCommitOrRollBack) {
-  const std::string t = table("TRANS");
-  cnx->execute("CREATE TABLE " + t + " (N INT PRIMARY KEY)");
-  auto autre = connecte();
-
-  cnx->debutTransaction();
-  cnx->execute("INSERT INTO " + t + " VALUES (1)");
-  EXPECT_EQ(compte(*cnx, t), 1);
-  EXPECT_EQ(compte(*autre, t), 0);
-  cnx->annuleTransaction();
-  EXPECT_EQ(compte(*cnx, t), 0);
-
-  cnx->debutTransaction();
-  cnx->execute("INSERT INTO " + t + " VALUES (2)");
-  cnx->valideTransaction();
-  EXPECT_EQ(compte(*autre, t), 1);
-
-  // Outside a transaction each statement is committed by itself again.
-  cnx->execute("INSERT INTO " + t + " VALUES (3)");
-  EXPECT_EQ(compte(*autre, t), 2);
-}
-
-TEST_F(MariadbTest, ACursorInsideATransactionSeesItsOwnRows) {
-  const std::string t = table("TRANSLIT");
-  cnx->execute("CREATE TABLE " + t + " (N INT PRIMARY KEY)");
-  cnx->debutTransaction();
-  cnx->execute("INSERT INTO " + t + " VALUES (7)");
-  EXPECT_EQ(lignes(*cnx, "SELECT N FROM " + t), (std::vector<std::vector<Valeur>>{{Valeur(7)}}));
-  cnx->annuleTransaction();
 }
 
 // ----------------------------------------------- writing while a read is open
-
-TEST_F(MariadbTest, EachRowWrittenWhileACursorIsOpenIsCommittedAtOnce) {
-  const std::string source = table("SOURCE");
-  const std::string mvts = table("MVTS");
-  cnx->execute("CREATE TABLE " + source + " (ID DECIMAL(15,0) PRIMARY KEY)");
-  cnx->execute("CREATE TABLE " + mvts + " (ID DECIMAL(15,0) PRIMARY KEY, QUAND DATETIME)");
-  // More rows than one chunk of the server's cursor.
-  constexpr int kLignes = 1234;
-  cnx->execute("INSERT INTO " + source + " SELECT seq FROM seq_1_to_" + std::to_string(kLignes));
-  auto observateur = connecte();
-
-  auto curseur = cnx->lit("SELECT ID FROM " + source + " ORDER BY ID");
-  int n = 0;
-  while (curseur->suivant()) {
-    ++n;
-    const std::string id = curseur->valeur(0).enTexte();
-    EXPECT_EQ(cnx->execute("INSERT INTO " + mvts + " VALUES (" + id + ", NOW())"), 1);
-    ASSERT_EQ(compte(*observateur, mvts), n) << "row " << n;
-    // Another read may run on the same connection between two rows.
-    if (n % 400 == 1) {
-      EXPECT_EQ(compte(*cnx, mvts), n);
-    }
-  }
-  EXPECT_EQ(n, kLignes);
-  EXPECT_EQ(compte(*observateur, mvts), kLignes);
-}
 
 TEST_F(MariadbTest, ACursorReadsTheRowsOfItsStartEvenWhenItsTableGrows) {
   const std::string t = table("CROIT");

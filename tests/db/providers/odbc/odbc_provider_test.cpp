@@ -2,10 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,9 +12,9 @@
 #include "db/providers/odbc/erreur.h"
 #include "db/providers/odbc/factory.h"
 #include "mvt/enregistrement_mvt.h"
-#include "platform/texte.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
+#include "support/pilotes_odbc.h"
 #include "support/run_error.h"
 #include "support/sanitizer.h"
 #include "support/serveur_mariadb.h"
@@ -33,18 +29,8 @@ using db::Valeur;
 constexpr std::int32_t kEchec = static_cast<std::int32_t>(0x80004005u);
 constexpr std::int32_t kIntegrite = static_cast<std::int32_t>(0x80040E2Fu);
 
+using regen::testing::erreurLevee;
 using regen::testing::numeroLeve;
-
-template <typename Action>
-std::string descriptionLevee(Action&& action) {
-  std::string description;
-  try {
-    action();
-  } catch (const RunError& e) {
-    description = e.description();
-  }
-  return description;
-}
 
 // A test that needs a driver or a server that is missing fails under CI and
 // is skipped elsewhere.
@@ -56,21 +42,6 @@ std::string descriptionLevee(Action&& action) {
       GTEST_SKIP() << message << " (under CI=true this fails)"; \
     }                                                           \
   }
-
-// The driver library: from the environment variable, else where Debian's
-// packages put it.
-std::string pilote(const char* variable, const std::string& fichier) {
-  const char* donne = std::getenv(variable);
-  std::string chemin = donne != nullptr ? donne : "";
-  std::error_code ec;
-  for (const std::filesystem::path dossier :
-       {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc",
-        "/usr/lib64", "/usr/local/lib"}) {
-    if (chemin.empty() && std::filesystem::exists(dossier / fichier, ec))
-      chemin = dossier / fichier;
-  }
-  return chemin;
-}
 
 TEST(OdbcChaineConnexion, KeywordsPassThroughAndTheAccountComesLast) {
   struct Cas {
@@ -184,8 +155,10 @@ TEST(OdbcErreurs, DriverDiagnosticsReadAsTheNumbersCallersTest) {
 TEST(OdbcErreurs, SecretsAreMaskedInWhatIsRaisedAndKept) {
   odbc::Diagnostic d;
   d.secrets = {"m0t;de}passe", "{m0t;de}}passe}"};
-  const std::string description = descriptionLevee(
-      [&] { odbc::leve(d, 3001, "Refus de PWD={m0t;de}}passe} et de m0t;de}passe", "28000"); });
+  const std::string description =
+      erreurLevee([&] {
+        odbc::leve(d, 3001, "Refus de PWD={m0t;de}}passe} et de m0t;de}passe", "28000");
+      }).description();
   EXPECT_EQ(description, "Refus de PWD=**** et de ****");
   ASSERT_EQ(d.erreurs.size(), 1u);
   EXPECT_EQ(d.erreurs[0].description, description);
@@ -197,14 +170,12 @@ TEST(OdbcErreurs, SecretsAreMaskedInWhatIsRaisedAndKept) {
 struct Cible {
   const char* nom;
   bool serveur;
-  std::int32_t natifDoublon;
-  const char* etatDoublon;
 };
 
 void PrintTo(const Cible& c, std::ostream* os) { *os << c.nom; }
 
-const Cible kSqlite{"SqliteOdbc", false, 19, "HY000"};
-const Cible kMariaDb{"MariaDbOdbc", true, 1062, "23000"};
+const Cible kSqlite{"SqliteOdbc", false};
+const Cible kMariaDb{"MariaDbOdbc", true};
 
 class OdbcTest : public ::testing::TestWithParam<Cible> {
  protected:
@@ -213,7 +184,7 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
     db::enregistreProvider("odbc-une-instruction", odbc::fabrique({1}));
     db::enregistreProvider("odbc-types-sql", odbc::fabrique({0, false}));
     if (GetParam().serveur) {
-      const std::string chemin = pilote("REGEN_MARIADB_ODBC_DRIVER", "libmaodbc.so");
+      const std::string chemin = piloteOdbcMariaDb();
       EXIGE(!chemin.empty(), "MariaDB ODBC driver libmaodbc.so not found (Debian: odbc-mariadb)");
       const ServeurMariaDb& serveur = serveurMariaDb();
       EXIGE(!serveur.utilisateur.empty() && !serveur.base.empty(),
@@ -230,7 +201,7 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
       params_.utilisateur = serveur.utilisateur;
       params_.motDePasse = serveur.motDePasse;
     } else {
-      const std::string chemin = pilote("REGEN_SQLITE_ODBC_DRIVER", "libsqlite3odbc.so");
+      const std::string chemin = piloteOdbcSqlite();
       EXIGE(!chemin.empty(),
             "SQLite ODBC driver libsqlite3odbc.so not found (Debian: libsqliteodbc)");
       // A lock waits 5 s, not the driver's 100 s.
@@ -323,25 +294,12 @@ class OdbcTest : public ::testing::TestWithParam<Cible> {
   std::unique_ptr<db::Connexion> cnx;
 };
 
-TEST_P(OdbcTest, OpensAndClosesThroughTheDriver) {
-  EXPECT_TRUE(cnx->estOuverte());
-  EXPECT_EQ(cnx->nomProvider(), "ODBC");
-  cnx->ferme();
-  EXPECT_FALSE(cnx->estOuverte());
-  EXPECT_EQ(numeroLeve([&] { cnx->execute("SELECT 1"); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->lit("SELECT 1"); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->tables(); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), 3704);
-  cnx->ouvre(params_);
-  EXPECT_EQ(valeurDe(*cnx, "SELECT 1"), Valeur(1));
-}
-
 TEST_P(OdbcTest, AMissingDriverIsReportedWithoutThePassword) {
   db::ParamsConnexion p = params_;
   p.motsCles = {{"Driver", dossier / "absent.so"}, {"Database", "x"}};
   p.motDePasse = "Tr3sS3cret!";
   auto autre = db::creeConnexion("odbc");
-  const std::string description = descriptionLevee([&] { autre->ouvre(p); });
+  const std::string description = erreurLevee([&] { autre->ouvre(p); }).description();
   EXPECT_FALSE(description.empty());
   EXPECT_FALSE(autre->estOuverte());
   ASSERT_FALSE(autre->erreurs().empty());
@@ -359,19 +317,6 @@ TEST_P(OdbcTest, AnUnusableKeywordIsRefusedAndKept) {
   EXPECT_FALSE(autre->estOuverte());
   ASSERT_EQ(autre->erreurs().size(), 1u);
   EXPECT_EQ(autre->erreurs()[0].numero, 3001);
-}
-
-TEST_P(OdbcTest, ExecuteAnswersTheRowsItChanged) {
-  EXPECT_EQ(cnx->execute(q("CREATE TABLE {T} (ID INTEGER, NOM VARCHAR(20))")), 0);
-  EXPECT_EQ(cnx->execute(q("INSERT INTO {T} VALUES (1, 'a')")), 1);
-  EXPECT_EQ(cnx->execute(q("INSERT INTO {T} SELECT ID + 1, NOM FROM {T} UNION ALL SELECT 3, 'c'")),
-            2);
-  EXPECT_EQ(cnx->execute(q("UPDATE {T} SET NOM = 'x' WHERE ID >= 2")), 2);
-  EXPECT_EQ(cnx->execute(q("UPDATE {T} SET NOM = 'y' WHERE ID > 100")), 0);
-  EXPECT_EQ(cnx->execute(q("DELETE FROM {T}")), 3);
-  EXPECT_EQ(cnx->execute(q("DELETE FROM {T}")), 0);
-  EXPECT_EQ(numeroLeve([&] { cnx->execute("  ;\n"); }), 3129);
-  EXPECT_EQ(numeroLeve([&] { cnx->lit(""); }), 3129);
 }
 
 struct CasType {
@@ -765,184 +710,6 @@ TEST_P(OdbcServeurTest, WithoutTheEnginesOwnTypesColumnsAreTypedByTheirSqlTypes)
   }
 }
 
-// Long values are read in pieces of a few kilobytes: a character cut
-// between two pieces must come back whole.
-TEST_P(OdbcTest, LongValuesComeBackWhole) {
-  std::string texte;
-  for (int i = 0; texte.size() < 100000; ++i) texte += i % 7 == 0 ? "é" : "ab";
-  std::string octets;
-  std::string hexa;
-  for (int i = 0; i < 70000; ++i) {
-    const auto octet = static_cast<unsigned char>(i * 31 % 256);
-    octets += static_cast<char>(octet);
-    constexpr char kChiffres[] = "0123456789ABCDEF";
-    hexa += kChiffres[octet >> 4];
-    hexa += kChiffres[octet & 15];
-  }
-  executeTout({GetParam().serveur ? "CREATE TABLE {T} (TX LONGTEXT, BL LONGBLOB)"
-                                  : "CREATE TABLE {T} (TX TEXT, BL BLOB)"});
-  cnx->execute(q("INSERT INTO {T} VALUES ('" + texte + "', X'" + hexa + "')"));
-  const auto l = lignes(*cnx, "SELECT TX, BL FROM {T}");
-  ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(l[0][0], Valeur(texte));
-  EXPECT_EQ(l[0][1], Valeur(db::Binaire{octets}));
-}
-
-TEST_P(OdbcTest, DuplicateKeysRead3022WithTheDriversCodeKept) {
-  executeTout({"CREATE TABLE {T} (ID INTEGER PRIMARY KEY, X VARCHAR(5) NOT NULL)",
-               "CREATE TABLE {U} (A INTEGER, B VARCHAR(5))", "CREATE UNIQUE INDEX {UX} ON {U} (B)",
-               "INSERT INTO {T} VALUES (1, 'x')", "INSERT INTO {U} VALUES (1, 'b')"});
-  for (const char* doublon :
-       {"INSERT INTO {T} VALUES (1, 'y')", "INSERT INTO {U} VALUES (2, 'b')"}) {
-    try {
-      cnx->execute(q(doublon));
-      ADD_FAILURE() << doublon << " should fail";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.numero(), 3022) << doublon << ": " << e.description();
-      EXPECT_EQ(e.source(), "ODBC");
-      ASSERT_FALSE(cnx->erreurs().empty());
-      EXPECT_EQ(cnx->erreurs()[0].numero, 3022);
-      EXPECT_EQ(cnx->erreurs()[0].natif, GetParam().natifDoublon);
-      EXPECT_EQ(cnx->erreurs()[0].etat, GetParam().etatDoublon);
-      EXPECT_EQ(cnx->erreurs()[0].description, e.description());
-    }
-  }
-  EXPECT_EQ(numeroLeve([&] { cnx->execute(q("INSERT INTO {T} VALUES (2, NULL)")); }), kIntegrite);
-  cnx->effaceErreurs();
-  EXPECT_TRUE(cnx->erreurs().empty());
-  EXPECT_EQ(valeurDe(*cnx, "SELECT COUNT(*) FROM {T}"), Valeur(1));
-}
-
-TEST_P(OdbcTest, ACursorEndsOnceAndGuardsItsColumns) {
-  executeTout({"CREATE TABLE {T} (A INTEGER)", "INSERT INTO {T} VALUES (1)"});
-  auto curseur = cnx->lit(q("SELECT A FROM {T}"));
-  EXPECT_TRUE(curseur->valeur(0).estNull());
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur(1));
-  EXPECT_EQ(numeroLeve([&] { curseur->valeur(1); }), 3265);
-  EXPECT_FALSE(curseur->suivant());
-  EXPECT_FALSE(curseur->suivant());
-  EXPECT_TRUE(curseur->valeur(0).estNull());
-  // A statement without result reads as an empty cursor.
-  auto vide = cnx->lit(q("UPDATE {T} SET A = 2"));
-  EXPECT_TRUE(vide->champs().empty());
-  EXPECT_FALSE(vide->suivant());
-  EXPECT_EQ(valeurDe(*cnx, "SELECT A FROM {T}"), Valeur(2));
-}
-
-TEST_P(OdbcTest, ACursorOutlivesItsConnection) {
-  executeTout(
-      {"CREATE TABLE {T} (A INTEGER)", "INSERT INTO {T} VALUES (1)", "INSERT INTO {T} VALUES (2)"});
-  auto curseur = cnx->lit(q("SELECT A FROM {T} ORDER BY A"));
-  ASSERT_TRUE(curseur->suivant());
-  cnx.reset();
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur(2));
-  EXPECT_FALSE(curseur->suivant());
-}
-
-TEST_P(OdbcTest, CatalogListsTablesAndViewsOfTheBaseOnly) {
-  executeTout({"CREATE TABLE {CLIENTS} (ID INTEGER)",
-               "CREATE VIEW {V_CLIENTS} AS SELECT * FROM {CLIENTS}"});
-  std::map<std::string, std::string> vues;
-  for (const db::InfoTable& t : cnx->tables()) vues[text::upper(t.nom)] = t.type;
-  EXPECT_EQ(vues[text::upper(q("{CLIENTS}"))], "TABLE");
-  EXPECT_EQ(vues[text::upper(q("{V_CLIENTS}"))], "VIEW");
-  // Another database of the server is not part of this base.
-  EXPECT_EQ(vues.count("TABLES"), 0u);
-}
-
-TEST_P(OdbcTest, CatalogColumnsFindTheTableByItsExactNameFirst) {
-  const bool serveur = GetParam().serveur;
-  executeTout({serveur ? "CREATE TABLE {A_B} (ID INTEGER AUTO_INCREMENT PRIMARY KEY, "
-                         "NOM VARCHAR(30) NOT NULL, PRIX DECIMAL(12,3), NOTE TEXT)"
-                       : "CREATE TABLE {A_B} (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                         "NOM VARCHAR(30) NOT NULL, PRIX DECIMAL(12,3), NOTE TEXT)",
-               // "_" of a search pattern matches this one's "X" too.
-               "CREATE TABLE {AXB} (AUTRE INTEGER)"});
-  for (const std::string& nom : {q("{A_B}"), text::lower(q("{A_B}"))}) {
-    const std::vector<db::InfoChamp> champs = cnx->colonnes(nom);
-    ASSERT_EQ(champs.size(), 4u) << nom;
-    EXPECT_EQ(text::upper(champs[0].nom), "ID");
-    EXPECT_TRUE(champs[0].autoIncrement);
-    EXPECT_EQ(text::upper(champs[1].nom), "NOM");
-    EXPECT_FALSE(champs[1].autoIncrement);
-    EXPECT_FALSE(champs[1].nullable);
-    EXPECT_EQ(champs[1].taille, 30);
-    EXPECT_EQ(text::upper(champs[2].nom), "PRIX");
-    EXPECT_TRUE(champs[2].nullable);
-    EXPECT_EQ(text::upper(champs[3].nom), "NOTE");
-  }
-  // As the MariaDB provider's catalog gives it: the numeric item would
-  // round its decimals.
-  if (serveur) {
-    const std::vector<db::InfoChamp> champs = cnx->colonnes(q("{A_B}"));
-    EXPECT_EQ(champs[2].type, ado::adDouble);
-    EXPECT_EQ(champs[2].precision, 12);
-    EXPECT_EQ(champs[2].echelle, 3);
-  }
-  EXPECT_EQ(cnx->colonnes(q("{AXB}")).size(), 1u);
-  EXPECT_EQ(numeroLeve([&] { cnx->colonnes(q("{ABSENTE}")); }), 3078);
-  EXPECT_EQ(numeroLeve([&] { cnx->index(q("{ABSENTE}")); }), 3078);
-}
-
-TEST_P(OdbcTest, IndexesPutThePrimaryKeyFirstWithItsFieldsInKeyOrder) {
-  executeTout(
-      {"CREATE TABLE {A} (ID1 INTEGER NOT NULL, ID2 VARCHAR(5) NOT NULL, NOM "
-       "VARCHAR(20), VILLE VARCHAR(20), PRIMARY KEY (ID2, ID1))",
-       "CREATE UNIQUE INDEX {UX_NOM} ON {A} (NOM)",
-       "CREATE INDEX {IX_VILLE_NOM} ON {A} (VILLE, NOM)",
-       "CREATE TABLE {B} (ID INTEGER PRIMARY KEY, X VARCHAR(5))",
-       "CREATE TABLE {C} (X VARCHAR(5))"});
-  const auto a = cnx->index(q("{A}"));
-  ASSERT_EQ(a.size(), 3u);
-  EXPECT_TRUE(a[0].primaire);
-  EXPECT_TRUE(a[0].unique);
-  EXPECT_FALSE(a[0].nom.empty());
-  EXPECT_TRUE(text::equalsNoCase(a[0].table, q("{A}")));
-  EXPECT_EQ(text::upper(a[0].champs[0]), "ID2");
-  EXPECT_EQ(text::upper(a[0].champs[1]), "ID1");
-  EXPECT_TRUE(text::equalsNoCase(a[1].nom, q("{IX_VILLE_NOM}")));
-  EXPECT_FALSE(a[1].unique);
-  EXPECT_FALSE(a[1].primaire);
-  ASSERT_EQ(a[1].champs.size(), 2u);
-  EXPECT_EQ(text::upper(a[1].champs[0]), "VILLE");
-  EXPECT_EQ(text::upper(a[1].champs[1]), "NOM");
-  EXPECT_TRUE(text::equalsNoCase(a[2].nom, q("{UX_NOM}")));
-  EXPECT_TRUE(a[2].unique);
-  EXPECT_FALSE(a[2].primaire);
-
-  const auto b = cnx->index(q("{B}"));
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_TRUE(b[0].primaire);
-  ASSERT_EQ(b[0].champs.size(), 1u);
-  EXPECT_EQ(text::upper(b[0].champs[0]), "ID");
-  EXPECT_TRUE(cnx->index(q("{C}")).empty());
-}
-
-TEST_P(OdbcTest, TransactionsCommitOrRollBack) {
-  executeTout({"CREATE TABLE {T} (A INTEGER)"});
-  auto autre = connecte();
-  cnx->debutTransaction();
-  cnx->execute(q("INSERT INTO {T} VALUES (1)"));
-  EXPECT_EQ(valeurDe(*cnx, "SELECT COUNT(*) FROM {T}"), Valeur(1));
-  EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {T}"), Valeur(0));
-  EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), kEchec);
-  cnx->annuleTransaction();
-  EXPECT_EQ(valeurDe(*cnx, "SELECT COUNT(*) FROM {T}"), Valeur(0));
-
-  cnx->debutTransaction();
-  cnx->execute(q("INSERT INTO {T} VALUES (2)"));
-  cnx->valideTransaction();
-  EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {T}"), Valeur(1));
-  EXPECT_EQ(numeroLeve([&] { cnx->valideTransaction(); }), kEchec);
-  EXPECT_EQ(numeroLeve([&] { cnx->annuleTransaction(); }), kEchec);
-
-  // Back in autocommit: each statement is durable at once.
-  cnx->execute(q("INSERT INTO {T} VALUES (3)"));
-  EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {T}"), Valeur(2));
-}
-
 // Each movement must be durable at once while the rows it comes from are
 // still being read, whether the driver runs both statements on one
 // connection or needs a second one.
@@ -999,13 +766,6 @@ TEST_P(OdbcSqliteTest, AFailedCommitLeavesTheConnectionInAutocommit) {
   EXPECT_EQ(valeurDe(*autre, "SELECT COUNT(*) FROM {P}"), Valeur(1));
 }
 
-std::size_t memoireResidente() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t total = 0, residente = 0;
-  statm >> total >> residente;
-  return residente * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Half a million rows of about 100 bytes: a read that kept the rows would
 // take more than 50 MB.
 TEST_P(OdbcSqliteTest, ACursorWalksHalfAMillionRowsInBoundedMemory) {
@@ -1032,7 +792,7 @@ TEST_P(OdbcServeurTest, AWrongPasswordIsRefusedWithoutShowingIt) {
   db::ParamsConnexion p = params_;
   p.motDePasse = "Fau;x{Mot}dePasse";
   auto autre = db::creeConnexion("odbc");
-  const std::string description = descriptionLevee([&] { autre->ouvre(p); });
+  const std::string description = erreurLevee([&] { autre->ouvre(p); }).description();
   EXPECT_FALSE(autre->estOuverte());
   ASSERT_FALSE(autre->erreurs().empty());
   EXPECT_EQ(autre->erreurs()[0].natif, 1045);

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/provider.h"
@@ -96,12 +94,6 @@ TEST_F(SqliteOuvertureTest, ANameIsAFileNameAndNeverAnUri) {
   EXPECT_TRUE(std::filesystem::exists(p.base));
 }
 
-TEST_F(SqliteOuvertureTest, OperationsOnAClosedConnectionRaise) {
-  EXPECT_EQ(numeroLeve([&] { cnx->execute("SELECT 1"); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->tables(); }), 3704);
-  EXPECT_EQ(numeroLeve([&] { cnx->delaiCommande(5); }), 0);
-}
-
 struct CasJournal {
   const char* journal;
   const char* synchrone;
@@ -148,17 +140,6 @@ TEST_F(SqliteOuvertureTest, SettingsThatRiskTheBaseAreRefused) {
 
 using SqliteTest = DbTest;
 
-TEST_F(SqliteTest, ExecuteAnswersTheRowsItChanged) {
-  EXPECT_EQ(cnx->execute("CREATE TABLE T (ID INTEGER, NOM TEXT(20))"), 0);
-  EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (1, 'a')"), 1);
-  EXPECT_EQ(cnx->execute("INSERT INTO T SELECT ID + 1, NOM FROM T UNION ALL SELECT 3, 'c'"), 2);
-  EXPECT_EQ(cnx->execute("UPDATE T SET NOM = 'x' WHERE ID >= 2"), 2);
-  // The count of the previous statement must not leak into these.
-  EXPECT_EQ(cnx->execute("UPDATE T SET NOM = 'y' WHERE ID > 100"), 0);
-  EXPECT_EQ(cnx->execute("CREATE INDEX IX ON T (NOM)"), 0);
-  EXPECT_EQ(cnx->execute("DELETE FROM T"), 3);
-}
-
 TEST_F(SqliteTest, OneStatementOnly) {
   executeTout({"CREATE TABLE T (ID INTEGER)"});
   EXPECT_EQ(numeroLeve([&] { cnx->execute("INSERT INTO T VALUES (1); DROP TABLE T"); }), 3142);
@@ -172,7 +153,6 @@ TEST_F(SqliteTest, OneStatementOnly) {
   EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (2) -- fin"), 1);
   EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (3); /* fin */ ;"), 1);
   EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T;"), Valeur(3));
-  EXPECT_EQ(numeroLeve([&] { cnx->execute("   "); }), 3129);
   EXPECT_EQ(numeroLeve([&] { cnx->execute("-- rien"); }), 3129);
 }
 
@@ -215,23 +195,6 @@ struct CasDoublon {
   const char* insertion;
   int natif;  // SQLite's extended code
 };
-
-TEST_F(SqliteTest, DuplicateKeysRead3022WithTheNativeCodeKept) {
-  const CasDoublon cas[] = {
-      {"CREATE TABLE A (ID DOUBLE PRIMARY KEY, X TEXT)", "INSERT INTO A VALUES (1, 'x')", 1555},
-      {"CREATE TABLE B (ID INTEGER PRIMARY KEY, X TEXT)", "INSERT INTO B VALUES (1, 'x')", 1555},
-      {"CREATE TABLE C (ID1 INTEGER, ID2 TEXT, PRIMARY KEY (ID1, ID2))",
-       "INSERT INTO C VALUES (1, 'x')", 1555},
-      {"CREATE TABLE D (ID INTEGER, X TEXT UNIQUE)", "INSERT INTO D VALUES (1, 'x')", 2067},
-  };
-  for (const CasDoublon& c : cas) {
-    cnx->execute(c.creation);
-    cnx->execute(c.insertion);
-    EXPECT_EQ(numeroLeve([&] { cnx->execute(c.insertion); }), 3022) << c.creation;
-    ASSERT_EQ(cnx->erreurs().size(), 1u);
-    EXPECT_EQ(cnx->erreurs()[0].natif, c.natif) << c.creation;
-  }
-}
 
 struct CasType {
   const char* declare;
@@ -312,21 +275,18 @@ TEST_F(SqliteTest, DeclaredTypesGiveAdoTypesAndSizes) {
   EXPECT_EQ(decimal->echelle, 2);
 }
 
-TEST_F(SqliteTest, CatalogColumnsTellNullsAndRowNumberKeys) {
-  executeTout({"CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOM TEXT(10) NOT NULL, X)",
+// A column without a declared type, and an INTEGER PRIMARY KEY, which is
+// the row number without being a counter.
+TEST_F(SqliteTest, CatalogColumnsTellUntypedColumnsAndRowNumberKeys) {
+  executeTout({"CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, X)",
                "CREATE TABLE B (ID INTEGER PRIMARY KEY, V DOUBLE)"});
   const auto a = cnx->colonnes("A");
-  ASSERT_EQ(a.size(), 3u);
-  EXPECT_TRUE(a[0].autoIncrement);
-  EXPECT_FALSE(a[0].nullable);
-  EXPECT_FALSE(a[1].nullable);
-  EXPECT_TRUE(a[2].nullable);
-  EXPECT_EQ(a[2].type, ado::adVariant);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_TRUE(a[1].nullable);
+  EXPECT_EQ(a[1].type, ado::adVariant);
   const auto b = cnx->colonnes("b");
   EXPECT_FALSE(b[0].autoIncrement);
   EXPECT_FALSE(b[0].nullable);
-  EXPECT_EQ(numeroLeve([&] { cnx->colonnes("ABSENTE"); }), 3078);
-  EXPECT_EQ(numeroLeve([&] { cnx->index("ABSENTE"); }), 3078);
 }
 
 TEST_F(SqliteTest, ValuesComeBackTypedByTheirColumns) {
@@ -369,30 +329,6 @@ TEST_F(SqliteTest, ExpressionsAreTypedByTheirFirstValue) {
   EXPECT_EQ(curseur->valeur(3), Valeur(db::dateDe(2024, 1, 5, 10)));
 }
 
-TEST_F(SqliteTest, ACursorEndsOnceAndGuardsItsColumns) {
-  executeTout({"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)"});
-  auto curseur = cnx->lit("SELECT A FROM T");
-  EXPECT_TRUE(curseur->valeur(0).estNull());
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur(1));
-  EXPECT_EQ(numeroLeve([&] { curseur->valeur(1); }), 3265);
-  EXPECT_FALSE(curseur->suivant());
-  // Past the end it stays at the end rather than reading the rows again.
-  EXPECT_FALSE(curseur->suivant());
-  EXPECT_TRUE(curseur->valeur(0).estNull());
-}
-
-TEST_F(SqliteTest, ACursorOutlivesItsConnection) {
-  executeTout(
-      {"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"});
-  auto curseur = cnx->lit("SELECT A FROM T ORDER BY A");
-  ASSERT_TRUE(curseur->suivant());
-  cnx.reset();
-  ASSERT_TRUE(curseur->suivant());
-  EXPECT_EQ(curseur->valeur(0), Valeur(2));
-  EXPECT_FALSE(curseur->suivant());
-}
-
 TEST_F(SqliteTest, CatalogTablesLeaveOutSqliteInternalsAndShowAttachedBases) {
   executeTout({"CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY AUTOINCREMENT)",
                "CREATE VIEW V_CLIENTS AS SELECT * FROM CLIENTS", "CREATE TABLE AUTRES (A)"});
@@ -422,33 +358,9 @@ TEST_F(SqliteTest, AnAttachedBaseTakesTheJournalModeAndSynchronousLevelOfTheSett
   EXPECT_EQ(valeurDe("PRAGMA main.synchronous").enEntier(), 1);
 }
 
-TEST_F(SqliteTest, IndexesIncludeThePrimaryKeyUnderItsAccessName) {
-  executeTout(
-      {"CREATE TABLE A (ID1 INTEGER, ID2 TEXT(5), NOM TEXT(20), VILLE TEXT(20), "
-       "PRIMARY KEY (ID2, ID1))",
-       "CREATE UNIQUE INDEX UX_NOM ON A (NOM)", "CREATE INDEX IX_VILLE_NOM ON A (VILLE, NOM)",
-       "CREATE TABLE B (ID INTEGER PRIMARY KEY, X TEXT)", "CREATE TABLE C (X TEXT)",
-       "CREATE INDEX IX_EXPR ON C (LOWER(X), X)"});
-  const auto a = cnx->index("a");
-  ASSERT_EQ(a.size(), 3u);
-  EXPECT_EQ(a[0].nom, "PrimaryKey");
-  EXPECT_TRUE(a[0].primaire);
-  EXPECT_TRUE(a[0].unique);
-  EXPECT_EQ(a[0].table, "A");
-  EXPECT_EQ(a[0].champs, (std::vector<std::string>{"ID2", "ID1"}));
-  EXPECT_EQ(a[1].nom, "IX_VILLE_NOM");
-  EXPECT_FALSE(a[1].unique);
-  EXPECT_EQ(a[1].champs, (std::vector<std::string>{"VILLE", "NOM"}));
-  EXPECT_EQ(a[2].nom, "UX_NOM");
-  EXPECT_TRUE(a[2].unique);
-  EXPECT_FALSE(a[2].primaire);
-
-  const auto b = cnx->index("B");
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].nom, "PrimaryKey");
-  EXPECT_TRUE(b[0].primaire);
-  EXPECT_EQ(b[0].champs, std::vector<std::string>{"ID"});
-
+// An index on an expression keeps only its plain columns.
+TEST_F(SqliteTest, AnIndexOnAnExpressionListsItsColumnsOnly) {
+  executeTout({"CREATE TABLE C (X TEXT)", "CREATE INDEX IX_EXPR ON C (LOWER(X), X)"});
   const auto c = cnx->index("C");
   ASSERT_EQ(c.size(), 1u);
   EXPECT_FALSE(c[0].primaire);
@@ -589,46 +501,6 @@ TEST_F(SqliteTest, AccentedNamesAreReachedWhateverTheirCase) {
   EXPECT_EQ(numeroLeve([&] { cnx->colonnes("SOCIETE"); }), 3078);
 }
 
-TEST_F(SqliteTest, TransactionsCommitOrRollBack) {
-  executeTout({"CREATE TABLE T (A INTEGER)"});
-  auto autre = base.connecte();
-  const auto compteAutre = [&] {
-    auto c = autre->lit("SELECT COUNT(*) FROM T");
-    c->suivant();
-    return c->valeur(0);
-  };
-  cnx->debutTransaction();
-  cnx->execute("INSERT INTO T VALUES (1)");
-  EXPECT_EQ(compteAutre(), Valeur(0));
-  EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), static_cast<std::int32_t>(0x80004005u));
-  cnx->annuleTransaction();
-  EXPECT_EQ(valeurDe("SELECT COUNT(*) FROM T"), Valeur(0));
-
-  cnx->debutTransaction();
-  cnx->execute("INSERT INTO T VALUES (2)");
-  cnx->valideTransaction();
-  EXPECT_EQ(compteAutre(), Valeur(1));
-  EXPECT_NE(numeroLeve([&] { cnx->valideTransaction(); }), 0);
-}
-
-// Each movement must be durable at once, while the rows it comes from are
-// still being read on the same connection.
-TEST_F(SqliteTest, AStatementCommitsWhileACursorOfTheConnectionIsRead) {
-  executeTout({"CREATE TABLE T (A INTEGER)", "CREATE TABLE MVT (A INTEGER)",
-               "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)", "INSERT INTO T VALUES (3)"});
-  auto autre = base.connecte();
-  auto curseur = cnx->lit("SELECT A FROM T ORDER BY A");
-  int lus = 0;
-  while (curseur->suivant()) {
-    ++lus;
-    cnx->execute("INSERT INTO MVT VALUES (" + std::to_string(curseur->valeur(0).enEntier()) + ")");
-    auto compte = autre->lit("SELECT COUNT(*) FROM MVT");
-    ASSERT_TRUE(compte->suivant());
-    EXPECT_EQ(compte->valeur(0), Valeur(lus));
-  }
-  EXPECT_EQ(lus, 3);
-}
-
 TEST_F(SqliteTest, AWriterWaitsForTheCommandTimeOutThenGivesUp) {
   executeTout({"CREATE TABLE T (A INTEGER)"});
   auto autre = base.connecte();
@@ -641,13 +513,6 @@ TEST_F(SqliteTest, AWriterWaitsForTheCommandTimeOutThenGivesUp) {
   EXPECT_GE(attente, std::chrono::milliseconds(900));
   autre->valideTransaction();
   EXPECT_EQ(cnx->execute("INSERT INTO T VALUES (2)"), 1);
-}
-
-std::size_t memoireResidente() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t total = 0, residente = 0;
-  statm >> total >> residente;
-  return residente * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A million rows of about 100 bytes each: a cursor that held the rows would
