@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/erreur_levee.h"
 #include "support/run_error.h"
 
 namespace regen {
@@ -28,17 +29,7 @@ cparams decode(std::string_view texte) {
   return p;
 }
 
-// Runs f, which must raise; returns the error.
-template <typename F>
-RunError erreurDe(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return RunError(0, "", "");
-}
+using regen::testing::erreurLevee;
 
 TEST(Cparams, DecodeCases) {
   const struct {
@@ -148,11 +139,11 @@ TEST(Cparams, AddPositional) {
 
 TEST(Cparams, AddPositionalBeyondTheEndRaisesAndKeepsTheList) {
   cparams p = decode("a=1");
-  const RunError e = erreurDe([&] { p.add("2", "x"); });
+  const RunError e = erreurLevee([&] { p.add("2", "x"); });
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.description(), "impossible d'insérer à + 2 de la fin");
   EXPECT_EQ(entrees(p), (Entrees{{"a", "1"}}));
-  EXPECT_EQ(erreurDe([&] { p.add("0", "x"); }).numero(), 9);
+  EXPECT_EQ(erreurLevee([&] { p.add("0", "x"); }).numero(), 9);
   EXPECT_EQ(entrees(p), (Entrees{{"a", "1"}}));
 }
 
@@ -181,7 +172,7 @@ TEST(Cparams, AddNeverMovesIntoThePositionalPart) {
 
 TEST(Cparams, AddToAPositionPastTheEndRaisesAndKeepsTheList) {
   cparams p = decode("a=1 b=2");
-  EXPECT_EQ(erreurDe([&] { p.add("c", "3", 4); }).numero(), 9);
+  EXPECT_EQ(erreurLevee([&] { p.add("c", "3", 4); }).numero(), 9);
   EXPECT_EQ(entrees(p), (Entrees{{"a", "1"}, {"b", "2"}}));
 }
 
@@ -194,7 +185,7 @@ TEST(Cparams, Del) {
   p.del("1");
   EXPECT_EQ(p.nbPos(), 1);
   EXPECT_EQ(entrees(p), (Entrees{{"", "y"}, {"b", "2"}}));
-  const RunError e = erreurDe([&] { p.del("3"); });
+  const RunError e = erreurLevee([&] { p.del("3"); });
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.description(), "impossible de supprimer apres la fin");
   EXPECT_EQ(p.nb(), 2);
@@ -214,7 +205,7 @@ TEST(Cparams, GetPAndStr) {
   EXPECT_EQ(p.getP("volume", true), "V1");
   EXPECT_EQ(entrees(p), (Entrees{{"tbls", "A;B"}}));
 
-  const RunError e = erreurDe([&] { p.getP("pwd"); });
+  const RunError e = erreurLevee([&] { p.getP("pwd"); });
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.description(), "Paramètre pwd introuvable !!!");
 
@@ -227,8 +218,8 @@ TEST(Cparams, GetPAndStr) {
 TEST(Cparams, IndexOutsideTheListRaises) {
   cparams p = decode("a=1");
   for (int i : {0, 2, -1}) {
-    EXPECT_EQ(erreurDe([&] { p.id(i); }).numero(), 9) << i;
-    EXPECT_EQ(erreurDe([&] { p.Str(i); }).numero(), 9) << i;
+    EXPECT_EQ(erreurLevee([&] { p.id(i); }).numero(), 9) << i;
+    EXPECT_EQ(erreurLevee([&] { p.Str(i); }).numero(), 9) << i;
   }
 }
 
@@ -283,10 +274,10 @@ TEST(Cparams, AtMost32767Entries) {
   cparams p;
   p.decode(texte);
   EXPECT_EQ(p.nb(), 32767);
-  EXPECT_EQ(erreurDe([&] { p.add("y", "1"); }).numero(), 6);
+  EXPECT_EQ(erreurLevee([&] { p.add("y", "1"); }).numero(), 6);
   EXPECT_EQ(p.nb(), 32767);
   texte += "z";
-  EXPECT_EQ(erreurDe([&] { p.decode(texte); }).numero(), 6);
+  EXPECT_EQ(erreurLevee([&] { p.decode(texte); }).numero(), 6);
   EXPECT_EQ(p.nb(), 32767) << "the list is unchanged after the error";
 }
 

@@ -10,6 +10,7 @@
 #include "platform/terminal.h"
 #include "platform/texte.h"
 #include "support/chaines.h"
+#include "support/erreur_levee.h"
 #include "support/fic_seq.h"
 #include "support/process.h"
 #include "support/reglages.h"
@@ -22,17 +23,7 @@ constexpr std::int32_t kRbd = style::kReponseBoutonDefaut;
 
 std::string tildes(std::size_t n) { return std::string(n, '~'); }
 
-// Runs f, which must raise; returns the error.
-template <typename F>
-RunError erreurDe(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return RunError(0, "", "");
-}
+using regen::testing::erreurLevee;
 
 // Every test starts with an empty module, no journal, silent mode off and a
 // console that is not a terminal; a test that asks questions brings its own.
@@ -202,7 +193,7 @@ TEST(ResTexte, ParametresEtIdInconnu) {
   }
   EXPECT_EQ(resTexte(200, {"/v/Ovan.Mvt"}), "Accès bloqué pour le fichier /v/Ovan.Mvt.");
   EXPECT_EQ(resTexte(114), "Réessayer ?");
-  const RunError e = erreurDe([] { resTexte(109); });
+  const RunError e = erreurLevee([] { resTexte(109); });
   EXPECT_EQ(e.numero(), 326);
   EXPECT_EQ(e.source(), "regenerator");
 }
@@ -433,7 +424,7 @@ TEST_F(ErreursTest, AfficheErreurRemetLInformationAZero) {
 
 TEST_F(ErreursTest, ErrPropageLeveAvecLaLocalisation) {
   errCourante = ErrRec{61441, "vlmOuvre", "Base absente", "Main::vlmOuvre"};
-  const RunError e = erreurDe([] { errPropage(action::kLeve); });
+  const RunError e = erreurLevee([] { errPropage(action::kLeve); });
   EXPECT_EQ(e.numero(), 61441);
   EXPECT_EQ(e.source(), "vlmOuvre");
   EXPECT_EQ(e.description(), "Base absente\r\n Localisation : Main::vlmOuvre");
@@ -453,13 +444,13 @@ TEST_F(ErreursTest, ErrPropageLeveAvecLaLocalisation) {
 
 TEST_F(ErreursTest, ErrPropageSansLocalisationNiSource) {
   errCourante = ErrRec{61440, "", "Réglage absent", ""};
-  const RunError e = erreurDe([] { errPropage(action::kLeve); });
+  const RunError e = erreurLevee([] { errPropage(action::kLeve); });
   EXPECT_EQ(e.description(), "Réglage absent");
   EXPECT_EQ(e.source(), "regenerator");
 }
 
 TEST_F(ErreursTest, ErrPropageSansErreurLeveQuandMemeUneErreur) {
-  const RunError e = erreurDe([] { errPropage(action::kLeve); });
+  const RunError e = erreurLevee([] { errPropage(action::kLeve); });
   EXPECT_EQ(e.numero(), 5);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/profil_ini.h"
 #include "support/cparams.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 #include "support/run_error.h"
 
@@ -23,16 +24,7 @@ using regen::testing::ecritFichier;
 using regen::testing::EnvTemp;
 using regen::testing::litFichier;
 
-template <typename F>
-RunError erreurDe(F f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return RunError(0, "", "");
-}
+using regen::testing::erreurLevee;
 
 // A run's start-up in two fresh folders: the program's folder (through
 // REGENERATOR_HOME) and the start-up folder (the current folder), with the
@@ -222,7 +214,7 @@ TEST_F(Reglages_, GetChemin) {
   };
   for (const auto& c : cases) EXPECT_EQ(getChemin(c.kind), c.attendu) << c.kind;
   for (std::int32_t kind : {1, 3, 10, 13, -1}) {
-    const RunError e = erreurDe([&] { getChemin(kind); });
+    const RunError e = erreurLevee([&] { getChemin(kind); });
     EXPECT_EQ(e.numero(), 61440);
     EXPECT_EQ(e.source(), "errGet");
     EXPECT_EQ(e.description(), "chemin " + std::to_string(kind) + " non résolu");
@@ -253,7 +245,7 @@ TEST_F(Reglages_, ResoudChemin) {
     EXPECT_EQ(resoudChemin(kind, c.nom), c.attendu) << c.kind << " " << c.nom;
     EXPECT_EQ(kind, c.kind);
   }
-  EXPECT_EQ(erreurDe([] { resoudChemin(3, "x"); }).numero(), 61440);
+  EXPECT_EQ(erreurLevee([] { resoudChemin(3, "x"); }).numero(), 61440);
 }
 
 TEST_F(Reglages_, EstAbsolu) {
@@ -270,7 +262,7 @@ TEST_F(Reglages_, EstAbsolu) {
   }
   reglages().contexteErr = "Lecture du chemin des ressources";
   EXPECT_TRUE(estAbsolu("/a", 2));
-  const RunError e = erreurDe([] { estAbsolu("rel/x", 2); });
+  const RunError e = erreurLevee([] { estAbsolu("rel/x", 2); });
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.description(),
             "Lecture du chemin des ressources\r\nLe chemin rel/x n'est pas absolu !!!");
@@ -334,7 +326,7 @@ TEST_F(Reglages_, GetProfilEntier) {
   EXPECT_EQ(getProfilEntier("S", "Absent", 12, f), 12);
   EXPECT_EQ(profile::read(f, "S", "Absent"), "12");
   for (const char* cle : {"D", "E"}) {
-    const RunError e = erreurDe([&] { getProfilEntier("S", cle, 0, f); });
+    const RunError e = erreurLevee([&] { getProfilEntier("S", cle, 0, f); });
     EXPECT_EQ(e.numero(), 61440) << cle;
     EXPECT_NE(e.description().find(f), std::string::npos) << e.description();
   }
@@ -371,7 +363,7 @@ TEST_F(Reglages_, InitCheminRessource) {
 
 TEST_F(Reglages_, InitCheminRessourceFailures) {
   const std::string f = depart_ / "ovan.ini";
-  const RunError sansIni = erreurDe([] { initCheminRessource(true); });
+  const RunError sansIni = erreurLevee([] { initCheminRessource(true); });
   EXPECT_EQ(sansIni.numero(), 1);
   EXPECT_EQ(sansIni.description(), "Ini NomFic non initialisé");
 
@@ -379,12 +371,12 @@ TEST_F(Reglages_, InitCheminRessourceFailures) {
   ecritFichier(f, "[SANS APPLICATION]\r\nchemin ressource=9\r\n");
   initCheminRessource(false);
   EXPECT_EQ(reglages().repRessource, "");
-  const RunError vide = erreurDe([] { initCheminRessource(true); });
+  const RunError vide = erreurLevee([] { initCheminRessource(true); });
   EXPECT_EQ(vide.numero(), 61440);
   EXPECT_EQ(vide.description(), "Lecture du chemin des ressources");
 
   ecritFichier(f, "[SANS APPLICATION]\r\nchemin ressource=3\r\n");
-  const RunError inconnu = erreurDe([] { initCheminRessource(true); });
+  const RunError inconnu = erreurLevee([] { initCheminRessource(true); });
   EXPECT_EQ(inconnu.numero(), 61440);
   EXPECT_EQ(inconnu.description(), "chemin 3 non résolu");
 }
