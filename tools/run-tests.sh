@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config clang-format libgtest-dev libgmock-dev
+packages=(g++ cmake make pkg-config clang-format clang-tidy libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev libsqliteodbc odbc-mariadb
   mariadb-server-core mariadb-client-core nlohmann-json3-dev help2man)
 missing=()
@@ -40,6 +40,35 @@ fi
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+# clang-tidy (.clang-tidy) on the program's sources; any finding fails. A
+# whole pass takes several minutes on two cores, so once one has passed, only
+# the sources changed since its commit (and those that include a changed
+# header) are checked again; a new build folder, or a change of .clang-tidy,
+# checks them all.
+tidy_ok="$build/clang-tidy.ok"
+tidy_since=$(cat "$tidy_ok" 2>/dev/null || true)
+tidy_sources() {
+  if [ -z "$tidy_since" ] || ! git cat-file -e "$tidy_since^{commit}" 2>/dev/null ||
+    ! git diff --quiet "$tidy_since" -- .clang-tidy; then
+    git ls-files --cached --others --exclude-standard -- 'src/*.cpp'
+    return
+  fi
+  { git diff --name-only "$tidy_since" -- src; git ls-files --others --exclude-standard -- src; } |
+    sort -u | while read -r f; do
+      case $f in
+        *.cpp) [ ! -f "$f" ] || echo "$f" ;;
+        *.h) git grep -l --untracked -F "\"${f#src/}\"" -- 'src/*.cpp' || true ;;
+      esac
+    done | sort -u
+}
+mapfile -t tidy_files < <(tidy_sources)
+if ((${#tidy_files[@]})); then
+  printf '%s\n' "${tidy_files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
+fi
+if git diff --quiet HEAD -- src .clang-tidy && [ -z "$(git ls-files --others --exclude-standard -- src)" ]; then
+  git rev-parse HEAD >"$tidy_ok"
+fi
 
 REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh start)
 export REGEN_MARIADB_ENV

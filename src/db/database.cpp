@@ -198,9 +198,9 @@ bool DataBase::resolve(bool propage) {
           typ = static_cast<std::int32_t>(*n);
         }
       } else if (const auto provider = valeurNommee(params_, "Provider")) {
-        for (std::int32_t code = dialecte::kAccess;
-             code <= dialecte::kMySql && typ == dialecte::kInconnu; ++code) {
-          if (text::equalsNoCase(*provider, nomProvider(code))) typ = code;
+        for (std::int32_t d = dialecte::kAccess; d <= dialecte::kMySql && typ == dialecte::kInconnu;
+             ++d) {
+          if (text::equalsNoCase(*provider, nomProvider(d))) typ = d;
         }
       }
     }

@@ -163,7 +163,7 @@ std::string typeMySql(std::int32_t typ, std::int32_t lg, std::string_view nom) {
 }
 
 std::string typeOracle(std::int32_t typ, std::int32_t lg, std::string_view nom) {
-  const std::string varchar2 = " VARCHAR2(" + longueurTexte(lg >= 4000 || lg < 1 ? 4000 : lg) + ")";
+  std::string varchar2 = " VARCHAR2(" + longueurTexte(lg >= 4000 || lg < 1 ? 4000 : lg) + ")";
   switch (typ) {
     case ado::adSmallInt:
       return " NUMBER(5,0)";

@@ -48,7 +48,7 @@ std::vector<std::string> nomsDeListe(std::string_view liste) {
 
 // A storage value of Oracle: a number, optionally with a unit K, M or G.
 std::string valeurStockage(std::string_view valeur) {
-  const std::string v = text::trim(valeur);
+  std::string v = text::trim(valeur);
   std::size_t chiffres = 0;
   while (chiffres < v.size() && std::isdigit(static_cast<unsigned char>(v[chiffres])) != 0) {
     ++chiffres;
@@ -654,17 +654,18 @@ std::vector<std::string> ddlCreeTable(std::int32_t dialecte, const DbTbl& tbl,
   std::string colonnes;
   for (int i = 0; i < tbl.NbFld(); ++i) {
     const DbFld& f = *tbl.ListeFld(i);
-    colonnes += (i > 0 ? "," : "") +
-                (f.No() == compteur && compteur >= 0
-                     ? nomDDL(dialecte, text::upper(f.nom())) + " INTEGER PRIMARY KEY AUTOINCREMENT"
-                     : definitionChamp(dialecte, f));
+    if (i > 0) colonnes += ',';
+    colonnes += f.No() == compteur && compteur >= 0
+                    ? nomDDL(dialecte, text::upper(f.nom())) + " INTEGER PRIMARY KEY AUTOINCREMENT"
+                    : definitionChamp(dialecte, f);
   }
   if (primaire >= 0 && compteur < 0) {
     const DbIdx& idx = *tbl.ListeIdx(primaire);
     colonnes += ",CONSTRAINT " + nomDDL(dialecte, idx.nom()) + " PRIMARY KEY (";
     for (int k = 0; k < idx.NbFld(); ++k) {
-      colonnes += (k > 0 ? ", " : "") + nomDDL(dialecte, text::upper(idx.NomFld(k))) +
-                  (idx.SensFld(k) == kDecroissant ? " DESC" : "");
+      if (k > 0) colonnes += ", ";
+      colonnes += nomDDL(dialecte, text::upper(idx.NomFld(k)));
+      if (idx.SensFld(k) == kDecroissant) colonnes += " DESC";
     }
     colonnes += ")";
   }

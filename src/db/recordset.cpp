@@ -434,7 +434,7 @@ void Recordset::CancelUpdate() {
 }
 
 std::string Recordset::tableEdition() const {
-  const std::string table = tblDeRs(sql_);
+  std::string table = tblDeRs(sql_);
   if (table.empty()) {
     raiseError(errnum::kNonSupporte,
                "Table du jeu d'enregistrements introuvable : mise à jour impossible",

@@ -236,6 +236,7 @@ class Structure {
         raiseError(errfml::kAnalyse, "Pas de base pour la traduction", "Fml::fmlTraduitFnc");
       }
       std::vector<std::string> sql;
+      sql.reserve(prms.size());
       for (const Plage& p : prms) {
         sql.push_back(
             fml::traduitPlage(fml_, p.debut, p.fin, *clc_.base, clc_.colonnes, profondeur + 1));

@@ -190,7 +190,10 @@ Sorte sorteAppel(const cFml& fml, int position, const ColonnesFml* colonnes) {
   const std::string cle = text::upper(fml.ListeElt(position).texte());
   const std::vector<std::pair<int, int>> plages = plagesParametres(fml, position);
   Sorte s = Sorte::kValeur;
-  if (cle == "CDATE" || cle == "NOW") {
+  if (cle == "CDATE" || cle == "NOW" ||
+      (cle == "IF" && plages.size() == 3 &&
+       sortePlage(fml, plages[1].first, plages[1].second, colonnes) == Sorte::kDate &&
+       sortePlage(fml, plages[2].first, plages[2].second, colonnes) == Sorte::kDate)) {
     s = Sorte::kDate;
   } else if (cle == "ISNULL") {
     s = Sorte::kLogique;
@@ -199,10 +202,6 @@ Sorte sorteAppel(const cFml& fml, int position, const ColonnesFml* colonnes) {
     const std::optional<ColonneFml> c =
         ref == nullptr ? std::nullopt : colonnes->colonne(ref->SVal());
     if (c && db::ado::estDate(c->type)) s = Sorte::kDate;
-  } else if (cle == "IF" && plages.size() == 3 &&
-             sortePlage(fml, plages[1].first, plages[1].second, colonnes) == Sorte::kDate &&
-             sortePlage(fml, plages[2].first, plages[2].second, colonnes) == Sorte::kDate) {
-    s = Sorte::kDate;
   }
   return s;
 }
@@ -291,7 +290,7 @@ Contexte contexteOperandes(const cFml& fml, const Arbre::Noeud& n) {
 std::string enContexte(std::string texte, Sorte sorte, Contexte contexte,
                        const db::SsqlDialecte& base) {
   return contexte == Contexte::kValeur && sorte == Sorte::kLogique ? valeurDeVerite(texte, base)
-                                                                   : texte;
+                                                                   : std::move(texte);
 }
 
 // A run of NOT and a chain of operators of the same level are walked rather
@@ -323,7 +322,7 @@ std::string traduitNoeud(const cFml& fml, const Arbre& a, int i, Contexte contex
       texte += fml.ListeElt(op.debut).pourSQL() +
                traduitNoeud(fml, a, op.droite, operandes, base, colonnes, profondeur);
       if (b > 0) {
-        texte = enContexte(texte, sorteNoeud(fml, a, branche[b], colonnes),
+        texte = enContexte(std::move(texte), sorteNoeud(fml, a, branche[b], colonnes),
                            contexteOperandes(fml, a.noeud(branche[b - 1])), base);
       }
     }

@@ -269,7 +269,8 @@ std::string ligneDeCommande(int argc, char** argv) {
     if (valeur.find_first_of(" \"=^") != std::string::npos) {
       valeur = text::replaceAll(valeur, "^", "^^");
       valeur = text::replaceAll(valeur, "\"", "^\"");
-      arg = nom + "\"" + valeur + "\"";
+      arg = nom;
+      arg.append(1, '"').append(valeur).append(1, '"');
     }
     if (!ligne.empty()) ligne += ' ';
     ligne += arg;

@@ -157,8 +157,8 @@ std::string anxTableDescription(std::string_view suffixe) {
   return std::string(kTableAnxMod) + std::string(suffixe);
 }
 
-void cAnxMod::addTab(std::string_view table, std::string_view libelle, std::int32_t hauteur) {
-  onglets_.push_back({std::string(table), std::string(libelle), hauteur});
+void cAnxMod::addTab(std::string_view table, std::string_view libelleOnglet, std::int32_t hauteur) {
+  onglets_.push_back({std::string(table), std::string(libelleOnglet), hauteur});
 }
 
 std::size_t cAnxMod::position(int i) const {
@@ -172,7 +172,9 @@ std::size_t cAnxMod::position(int i) const {
 const std::string& cAnxMod::AnxTab(int i) const { return onglets_[position(i)].table; }
 void cAnxMod::AnxTab(int i, std::string_view table) { onglets_[position(i)].table = table; }
 const std::string& cAnxMod::LibTab(int i) const { return onglets_[position(i)].libelle; }
-void cAnxMod::LibTab(int i, std::string_view libelle) { onglets_[position(i)].libelle = libelle; }
+void cAnxMod::LibTab(int i, std::string_view libelleOnglet) {
+  onglets_[position(i)].libelle = libelleOnglet;
+}
 std::int32_t cAnxMod::HtTab(int i) const { return onglets_[position(i)].hauteur; }
 void cAnxMod::HtTab(int i, std::int32_t hauteur) { onglets_[position(i)].hauteur = hauteur; }
 

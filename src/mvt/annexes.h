@@ -37,13 +37,13 @@ class cAnxMod {
   db::Valeur uniq;      // "UNIQ" as stored
   db::Valeur htEntete;  // header height as stored
 
-  void addTab(std::string_view table, std::string_view libelle, std::int32_t hauteur);
+  void addTab(std::string_view table, std::string_view libelleOnglet, std::int32_t hauteur);
   int NbAnxTab() const { return static_cast<int>(onglets_.size()); }
   // Tab i, from 1 (error 9 outside 1..NbAnxTab): its table, label and height.
   const std::string& AnxTab(int i) const;
   void AnxTab(int i, std::string_view table);
   const std::string& LibTab(int i) const;
-  void LibTab(int i, std::string_view libelle);
+  void LibTab(int i, std::string_view libelleOnglet);
   std::int32_t HtTab(int i) const;
   void HtTab(int i, std::int32_t hauteur);
   std::shared_ptr<cAnxMod> clone() const;

@@ -237,7 +237,7 @@ std::vector<LigneVlmDet> lignesVlmDet(const std::string& sql) {
 std::string nomVolume(double idVlm) {
   std::unique_ptr<db::Recordset> rs =
       lit(registreOuvert(), "SELECT * FROM VLM WHERE IdVlm=" + text::formatNumber(idVlm));
-  const std::string nom = rs->Eof() ? std::string() : texteOuVide(rs->valeur("Nom"));
+  std::string nom = rs->Eof() ? std::string() : texteOuVide(rs->valeur("Nom"));
   db::rsFerme(rs);
   return nom;
 }

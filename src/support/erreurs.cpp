@@ -309,9 +309,8 @@ int errPropage(std::int32_t actionWord) {
       afficheErreur(style::kInformation);
     }
     errVide(errCourante);
-  } else if (aBit(actionWord, action::kLeveSiSilence) && silencieux(1 | 2 | 4)) {
-    leve = true;
-  } else if (aBit(actionWord, action::kLeve)) {
+  } else if ((aBit(actionWord, action::kLeveSiSilence) && silencieux(1 | 2 | 4)) ||
+             aBit(actionWord, action::kLeve)) {
     leve = true;
   } else if (aBit(actionWord, action::kAffiche)) {
     const std::int32_t styleAffiche =

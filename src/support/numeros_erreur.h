@@ -67,6 +67,12 @@ inline constexpr std::int32_t kEchecProvider =
     static_cast<std::int32_t>(0x80004005u);  // a failure the provider cannot name better
 inline constexpr std::int32_t kViolationIntegrite =
     static_cast<std::int32_t>(0x80040E2Fu);  // a constraint refused the change
+inline constexpr std::int32_t kErreursCommande =
+    static_cast<std::int32_t>(0x80040E14u);  // the server refused the statement
+inline constexpr std::int32_t kDelaiDepasse =
+    static_cast<std::int32_t>(0x80040E31u);  // the time-out of the statement passed
+inline constexpr std::int32_t kAuthentification =
+    static_cast<std::int32_t>(0x80040E4Du);  // the server refused the account
 inline constexpr std::int32_t kRetourArriere =
     static_cast<std::int32_t>(0x80040E24u);  // the cursor cannot fetch backward
 inline constexpr std::int32_t kLigneIntrouvable = static_cast<std::int32_t>(0x80040E38u);

@@ -290,7 +290,7 @@ std::vector<const Cible*> ciblesAccord() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, AccordSql, ::testing::ValuesIn(ciblesAccord()),
-                         [](const auto& info) { return info.param->nom(); });
+                         [](const auto& essai) { return essai.param->nom(); });
 
 }  // namespace
 }  // namespace regen::testing

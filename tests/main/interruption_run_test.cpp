@@ -185,7 +185,7 @@ TEST_P(InterruptionServeur, EndsTheWaitAsTheAbandon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Verrous, InterruptionServeur, ::testing::ValuesIn(kCasServeur),
-                         [](const auto& info) { return info.param.nom; });
+                         [](const auto& essai) { return essai.param.nom; });
 
 }  // namespace
 }  // namespace regen

@@ -177,7 +177,7 @@ TEST_P(LectureRun, NullIdentifierStopsTheTableBeforeAnyMovement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cibles, LectureRun, ::testing::ValuesIn(kCibles),
-                         [](const auto& info) { return info.param.nom; });
+                         [](const auto& essai) { return essai.param.nom; });
 
 }  // namespace
 }  // namespace regen

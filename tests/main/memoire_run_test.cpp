@@ -200,7 +200,7 @@ TEST_P(MemoireRun, RowsOfOneMegabyteKeepTheRunUnder64Megabytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, MemoireRun, ::testing::ValuesIn(kCas),
-                         [](const auto& info) { return info.param.nom; });
+                         [](const auto& essai) { return essai.param.nom; });
 
 }  // namespace
 }  // namespace regen

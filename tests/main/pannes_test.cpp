@@ -390,7 +390,7 @@ TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cibles, Pannes, ::testing::ValuesIn(kCibles),
-                         [](const auto& info) { return info.param.nom; });
+                         [](const auto& essai) { return essai.param.nom; });
 
 }  // namespace
 }  // namespace regen

@@ -705,9 +705,9 @@ INSTANTIATE_TEST_SUITE_P(Cibles, SelectionsDiff,
                                                               Cible::OdbcSqlite,
                                                               Cible::OdbcMariaDb),
                                             ::testing::ValuesIn(lesCas())),
-                         [](const auto& info) {
-                           return nomCible(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).nom;
+                         [](const auto& essai) {
+                           return nomCible(std::get<0>(essai.param)) + "_" +
+                                  std::get<1>(essai.param).nom;
                          });
 
 // A table and a field whose names hold lower-case accented letters, reached
@@ -745,7 +745,7 @@ TEST_P(NomsAccentues, SelectionOnAnAccentedFieldOfAnAccentedTable) {
 INSTANTIATE_TEST_SUITE_P(Cibles, NomsAccentues,
                          ::testing::Values(Cible::Sqlite, Cible::MariaDb, Cible::OdbcSqlite,
                                            Cible::OdbcMariaDb),
-                         [](const auto& info) { return nomCible(info.param); });
+                         [](const auto& essai) { return nomCible(essai.param); });
 
 }  // namespace
 }  // namespace regen

@@ -160,12 +160,12 @@ TEST_F(FichierMvt, TwoProcessesAppendingAtOnceNeitherInterleaveNorLoseRecords) {
   ASSERT_EQ(lus.size(), 2u * kParEnfant);
   int suivant[2] = {1000, 2000};
   for (const auto& e : lus) {
-    const int ecrivain = e.identifiant >= 2000 ? 1 : 0;
-    ASSERT_EQ(e.identifiant, suivant[ecrivain]) << "à l'octet " << e.debut;
-    const std::string attendu = enregistrement(
-        e.identifiant, static_cast<std::size_t>((suivant[ecrivain] % 1000) * 37 % 4000));
+    const int qui = e.identifiant >= 2000 ? 1 : 0;
+    ASSERT_EQ(e.identifiant, suivant[qui]) << "à l'octet " << e.debut;
+    const std::string attendu =
+        enregistrement(e.identifiant, static_cast<std::size_t>((suivant[qui] % 1000) * 37 % 4000));
     ASSERT_EQ(contenu.substr(e.debut, e.taille), attendu) << "à l'octet " << e.debut;
-    ++suivant[ecrivain];
+    ++suivant[qui];
   }
 }
 

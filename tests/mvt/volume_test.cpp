@@ -396,7 +396,8 @@ TEST_F(Volume, OnlyModuleOneCanBeOpenedOrMadeCurrent) {
 }
 
 TEST_F(Volume, NoModuleIsLoadedBeforeAVolumeOpens) {
-  for (const std::int16_t m : {0, 1, 2}) {
+  const std::int16_t modules[] = {0, 1, 2};
+  for (const std::int16_t m : modules) {
     try {
       repSelModule(m);
       ADD_FAILURE() << m;

@@ -249,7 +249,7 @@ TEST_P(RequeteurMariaDb, SelectionsReturnTheirRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cibles, RequeteurMariaDb, ::testing::ValuesIn(ciblesMariaDb()),
-                         [](const auto& info) { return info.param->nom(); });
+                         [](const auto& essai) { return essai.param->nom(); });
 
 }  // namespace
 }  // namespace regen

@@ -125,6 +125,6 @@ class ConformanceTest : public ::testing::TestWithParam<const Cible*> {
 // The conformance tests of `suite` run on every target, named after it.
 #define REGEN_CONFORMANCE(suite)                                                           \
   INSTANTIATE_TEST_SUITE_P(Cibles, suite, ::testing::ValuesIn(::regen::testing::cibles()), \
-                           [](const auto& info) { return info.param->nom(); })
+                           [](const auto& essai) { return essai.param->nom(); })
 
 }  // namespace regen::testing

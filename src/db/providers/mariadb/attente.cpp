@@ -56,8 +56,7 @@ int evenementsMysql(short revents, int statut) {
 
 void attend(Lien& lien, const std::function<int()>& debut, const std::function<int(int)>& suite) {
   if (lien.coupe)
-    leve(lien, errmariadb::kConnexionFermee, 0, "",
-         "La connexion à la base est coupée depuis un abandon");
+    leve(lien, errnum::kObjetFerme, 0, "", "La connexion à la base est coupée depuis un abandon");
   std::optional<Horloge::time_point> abandon;
   int statut = debut();
   while (statut != 0) {
@@ -79,7 +78,7 @@ void attend(Lien& lien, const std::function<int()>& debut, const std::function<i
         if (n > 0) {
           prets = evenementsMysql(p.revents, statut);
         } else if (n < 0 && errno != EINTR) {
-          leve(lien, errmariadb::kEchecProvider, 0, "",
+          leve(lien, errnum::kEchecProvider, 0, "",
                std::string("Attente du serveur impossible : ") + std::strerror(errno));
         }
       }

@@ -86,7 +86,7 @@ ConnexionMariadb::ConnexionMariadb() : erreurs_(std::make_shared<std::vector<Err
 Lien& ConnexionMariadb::lien() {
   if (!lien_ || lien_->coupe) {
     const Lien sans(nullptr, erreurs_, "");
-    leve(sans, errmariadb::kConnexionFermee, 0, "", "La connexion à la base est fermée");
+    leve(sans, errnum::kObjetFerme, 0, "", "La connexion à la base est fermée");
   }
   return *lien_;
 }
@@ -96,7 +96,7 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
   auto nouveau = std::make_shared<Lien>(mysql_init(nullptr), erreurs_, p.motDePasse);
   MYSQL* db = nouveau->db;
   if (db == nullptr)
-    leve(*nouveau, errmariadb::kMemoire, CR_OUT_OF_MEMORY, "HY001", "Mémoire insuffisante");
+    leve(*nouveau, errnum::kMemoire, CR_OUT_OF_MEMORY, "HY001", "Mémoire insuffisante");
 
   const std::string serveur = motCle(p, {"Server", "Data Source"});
   const std::string texteport = motCle(p, {"Port"});
@@ -107,8 +107,7 @@ void ConnexionMariadb::ouvre(const ParamsConnexion& p) {
     const auto lu = std::from_chars(texteport.data(), texteport.data() + texteport.size(), port);
     if (lu.ec != std::errc() || lu.ptr != texteport.data() + texteport.size() || port == 0 ||
         port > 65535)
-      leve(*nouveau, errmariadb::kArgumentInvalide, 0, "",
-           "Port du serveur invalide : " + texteport);
+      leve(*nouveau, errnum::kArgumentInvalide, 0, "", "Port du serveur invalide : " + texteport);
   }
 
   // 0 is no limit, as for the middleware.
@@ -297,7 +296,7 @@ class InstructionPrepareeMariadb final : public InstructionPreparee {
     MYSQL_STMT* st = instruction_.get();
     const Origine origine{nullptr, st};
     if (parametres.size() != mysql_stmt_param_count(st)) {
-      leve(*lien_, errmariadb::kArgumentInvalide, 0, "",
+      leve(*lien_, errnum::kArgumentInvalide, 0, "",
            "Nombre de paramètres incorrect pour l'instruction préparée");
     }
     Parametres valeurs(parametres);
@@ -392,7 +391,7 @@ std::vector<InfoChamp> ConnexionMariadb::colonnes(std::string_view table) {
     champs.push_back(std::move(c));
   }
   if (champs.empty())
-    leve(lien(), errmariadb::kTableIntrouvable, 0, "42S02",
+    leve(lien(), errnum::kTableIntrouvable, 0, "42S02",
          "Table ou requête introuvable : " + std::string(table));
   return champs;
 }

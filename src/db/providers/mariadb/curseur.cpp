@@ -580,7 +580,7 @@ void CurseurMariadb::litLigne() {
 const Valeur& CurseurMariadb::valeur(std::size_t colonne) const {
   static const Valeur kNull;
   if (colonne >= champs_.size())
-    leve(*lien_, errmariadb::kElementIntrouvable, 0, "",
+    leve(*lien_, errnum::kElementIntrouvable, 0, "",
          "Élément introuvable dans cette collection : colonne " + std::to_string(colonne));
   return colonne < ligne_.size() ? ligne_[colonne] : kNull;
 }

@@ -29,7 +29,7 @@ std::string masqueMotDePasse(std::string texte, const std::string& secret) {
 }  // namespace
 
 std::int32_t numeroErreur(unsigned int natif) {
-  std::int32_t numero = errmariadb::kEchecProvider;
+  std::int32_t numero = errnum::kEchecProvider;
   switch (natif) {
     case ER_DUP_ENTRY:
     case ER_DUP_ENTRY_WITH_KEY_NAME:
@@ -38,66 +38,66 @@ std::int32_t numeroErreur(unsigned int natif) {
       break;
     case ER_NO_SUCH_TABLE:
     case ER_BAD_TABLE_ERROR:
-      numero = errmariadb::kTableIntrouvable;
+      numero = errnum::kTableIntrouvable;
       break;
     case ER_BAD_FIELD_ERROR:
-      numero = 3061;  // too few parameters: the engine's word for an unknown name
+      numero = errnum::kNomInconnu;
       break;
     case ER_SP_DOES_NOT_EXIST:
     case ER_FUNC_INEXISTENT_NAME_COLLISION:
-      numero = 3085;
+      numero = errnum::kFonctionInconnue;
       break;
     case ER_PARSE_ERROR:
-      numero = 3075;
+      numero = errnum::kSyntaxe;
       break;
     case ER_EMPTY_QUERY:
-      numero = 3129;
+      numero = errnum::kInstructionVide;
       break;
     case ER_TABLE_EXISTS_ERROR:
-      numero = 3010;
+      numero = errnum::kTableExiste;
       break;
     case ER_DUP_KEYNAME:
-      numero = 3284;
+      numero = errnum::kIndexExiste;
       break;
     case ER_BAD_NULL_ERROR:
     case ER_NO_DEFAULT_FOR_FIELD:
-      numero = 3314;
+      numero = errnum::kNullInterdit;
       break;
     case ER_NO_REFERENCED_ROW:
     case ER_ROW_IS_REFERENCED:
     case ER_NO_REFERENCED_ROW_2:
     case ER_ROW_IS_REFERENCED_2:
-      numero = 3201;
+      numero = errnum::kLienRequis;
       break;
     case ER_LOCK_WAIT_TIMEOUT:
     case ER_LOCK_DEADLOCK:
-      numero = 3260;
+      numero = errnum::kVerrou;
       break;
     case ER_STATEMENT_TIMEOUT:
-      numero = errmariadb::kDelaiDepasse;
+      numero = errnum::kDelaiDepasse;
       break;
     case ER_ACCESS_DENIED_ERROR:
     case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
-      numero = 3029;
+      numero = errnum::kCompteRefuse;
       break;
     case ER_DBACCESS_DENIED_ERROR:
     case ER_TABLEACCESS_DENIED_ERROR:
-      numero = 3033;
+      numero = errnum::kAccesRefuse;
       break;
     case ER_BAD_DB_ERROR:
-      numero = 3024;
+      numero = errnum::kBaseIntrouvable;
       break;
     case ER_DATA_TOO_LONG:
-      numero = 3163;
+      numero = errnum::kTexteTropLong;
       break;
     case ER_WARN_DATA_OUT_OF_RANGE:
-      numero = 3349;
+      numero = errnum::kDepassementChamp;
       break;
     case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
-      numero = 13;
+      numero = errnum::kTypeIncompatible;
       break;
     case CR_OUT_OF_MEMORY:
-      numero = errmariadb::kMemoire;
+      numero = errnum::kMemoire;
       break;
     default:
       break;

@@ -11,21 +11,11 @@
 #include <string_view>
 
 #include "db/providers/mariadb/lien.h"
+#include "support/run_error.h"
 
 namespace regen::db::mariadb {
 
 inline constexpr const char* kSource = "MariaDB";
-
-// Numbers of the provider's own failures, in the Access engine's numbering.
-namespace errmariadb {
-inline constexpr std::int32_t kMemoire = 7;
-inline constexpr std::int32_t kArgumentInvalide = 3001;
-inline constexpr std::int32_t kConnexionFermee = 3704;
-inline constexpr std::int32_t kElementIntrouvable = 3265;
-inline constexpr std::int32_t kTableIntrouvable = 3078;
-inline constexpr std::int32_t kEchecProvider = static_cast<std::int32_t>(0x80004005u);
-inline constexpr std::int32_t kDelaiDepasse = static_cast<std::int32_t>(0x80040E31u);
-}  // namespace errmariadb
 
 // The number callers test for a server or client error code.
 std::int32_t numeroErreur(unsigned int natif);

@@ -29,7 +29,7 @@ bool estEntreAccolades(std::string_view valeur) {
 }
 
 [[noreturn]] void refuse(std::string description) {
-  raiseError(errodbc::kArgumentInvalide, std::move(description), kSource);
+  raiseError(errnum::kArgumentInvalide, std::move(description), kSource);
 }
 
 bool estMotDePasse(std::string_view nom) {

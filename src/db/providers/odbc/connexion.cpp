@@ -52,8 +52,7 @@ ConnexionOdbc::ConnexionOdbc(OptionsOdbc options)
     : options_(options), diagnostic_(std::make_shared<Diagnostic>()) {}
 
 Lien& ConnexionOdbc::principal() {
-  if (!principal_)
-    leve(*diagnostic_, errodbc::kConnexionFermee, "La connexion à la base est fermée");
+  if (!principal_) leve(*diagnostic_, errnum::kObjetFerme, "La connexion à la base est fermée");
   return *principal_;
 }
 
@@ -106,7 +105,7 @@ std::shared_ptr<Lien> ConnexionOdbc::lienLibre() {
     libre = principal_;
   } else {
     if (enTransaction_)
-      leve(*diagnostic_, errodbc::kEchecProvider,
+      leve(*diagnostic_, errnum::kEchecProvider,
            "Une lecture en cours occupe la connexion : aucune autre instruction ne peut "
            "s'exécuter dans la transaction");
     for (const std::shared_ptr<Lien>& annexe : annexes_) {
@@ -122,9 +121,9 @@ std::shared_ptr<Lien> ConnexionOdbc::lienLibre() {
 
 ConnexionOdbc::Execution ConnexionOdbc::lance(std::string_view sql) {
   Diagnostic& d = *diagnostic_;
-  if (estVide(sql)) leve(d, errodbc::kInstructionVide, "Instruction SQL vide");
+  if (estVide(sql)) leve(d, errnum::kInstructionVide, "Instruction SQL vide");
   if (sql.size() > static_cast<std::size_t>(INT_MAX))
-    leve(d, errodbc::kArgumentInvalide, "Instruction SQL trop longue");
+    leve(d, errnum::kArgumentInvalide, "Instruction SQL trop longue");
   std::shared_ptr<Lien> lien = lienLibre();
   Instruction instruction = nouvelleInstruction(*lien, delaiCommande_);
   std::string texte(sql);
@@ -237,13 +236,15 @@ class InstructionPrepareeOdbc final : public InstructionPreparee {
     SQLHSTMT st = p.instruction.get();
     const std::int32_t delai = std::max(connexion_.delaiCommande_, 0);
     if (p.delai != delai) {
+      // ODBC takes an integer attribute in the pointer argument itself.
       verifie(SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
+                             // NOLINTNEXTLINE(performance-no-int-to-ptr): never dereferenced
                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(delai)), 0),
               SQL_HANDLE_STMT, st, d, kFonctionAbsente);
       p.delai = delai;
     }
     if (static_cast<std::size_t>(p.marqueurs) != parametres.size())
-      leve(d, errodbc::kArgumentInvalide,
+      leve(d, errnum::kArgumentInvalide,
            "Nombre de paramètres incorrect pour l'instruction préparée");
     // Whatever happens, the statement is left closed and unbound for the next run.
     struct Remise {
@@ -301,16 +302,16 @@ class InstructionPrepareeOdbc final : public InstructionPreparee {
 std::unique_ptr<InstructionPreparee> ConnexionOdbc::prepare(std::string_view sql) {
   Diagnostic& d = *diagnostic_;
   principal();
-  if (estVide(sql)) leve(d, errodbc::kInstructionVide, "Instruction SQL vide");
+  if (estVide(sql)) leve(d, errnum::kInstructionVide, "Instruction SQL vide");
   if (sql.size() > static_cast<std::size_t>(INT_MAX))
-    leve(d, errodbc::kArgumentInvalide, "Instruction SQL trop longue");
+    leve(d, errnum::kArgumentInvalide, "Instruction SQL trop longue");
   return std::make_unique<InstructionPrepareeOdbc>(*this, std::string(sql));
 }
 
 void ConnexionOdbc::debutTransaction() {
   Lien& lien = principal();
   if (enTransaction_)
-    leve(*diagnostic_, errodbc::kEchecProvider, "Une transaction est déjà ouverte");
+    leve(*diagnostic_, errnum::kEchecProvider, "Une transaction est déjà ouverte");
   verifie(SQLSetConnectAttr(lien.dbc(), SQL_ATTR_AUTOCOMMIT,
                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
           SQL_HANDLE_DBC, lien.dbc(), *diagnostic_);
@@ -319,7 +320,7 @@ void ConnexionOdbc::debutTransaction() {
 
 void ConnexionOdbc::termineTransaction(SQLSMALLINT fin) {
   Lien& lien = principal();
-  if (!enTransaction_) leve(*diagnostic_, errodbc::kEchecProvider, "Aucune transaction ouverte");
+  if (!enTransaction_) leve(*diagnostic_, errnum::kEchecProvider, "Aucune transaction ouverte");
   enTransaction_ = false;
   Diagnostic& d = *diagnostic_;
   const auto autocommit = [&] {
@@ -399,7 +400,7 @@ ConnexionOdbc::NomTable ConnexionOdbc::trouveTable(std::string_view table) {
     });
   }
   if (trouve == candidats.end())
-    leve(*diagnostic_, errodbc::kTableIntrouvable,
+    leve(*diagnostic_, errnum::kTableIntrouvable,
          "Table ou requête introuvable : " + std::string(table));
   return *trouve;
 }
@@ -441,7 +442,7 @@ std::vector<InfoChamp> ConnexionOdbc::colonnes(std::string_view table) {
       if (type.nonSigne && moteur != Moteur::sqlite)
         type.nomType = text::trim(type.nomType.substr(0, nonSigne));
       InfoChamp champ = champSql(texteDe(curseur, col::kNomColonne), type, moteur);
-      const Valeur nullable = curseur.valeur(col::kNullable);
+      const Valeur& nullable = curseur.valeur(col::kNullable);
       champ.nullable = nullable.estNull() || nullable.enEntier() != SQL_NO_NULLS;
       for (const InfoChamp& vu : echantillon) {
         if (vu.nom == champ.nom) champ.autoIncrement = champ.autoIncrement || vu.autoIncrement;
@@ -501,6 +502,7 @@ std::vector<InfoIndex> ConnexionOdbc::index(std::string_view table) {
     }
   }
   std::vector<std::string> cle;
+  cle.reserve(colonnesCle.size());
   for (auto& [rang, colonne] : colonnesCle) cle.push_back(colonne);
 
   // The primary index is the one the key names, else the unique index on

@@ -222,7 +222,7 @@ Valeur valeurDecimale(std::string texte, std::int32_t type) {
 
 // A time of day or a duration ("-06:00:00", "838:59:59.5") as a date of the
 // day 0, as the MariaDB provider gives it; a text of another form stays.
-Valeur dureeDe(std::string texte) {
+Valeur dureeDe(const std::string& texte) {
   Valeur v(texte);
   std::string_view reste(texte);
   const bool negatif = reste.starts_with('-');
@@ -533,7 +533,7 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture, std::int32_
 const Valeur& CurseurOdbc::valeur(std::size_t colonne) const {
   static const Valeur kNull;
   if (colonne >= champs_.size())
-    leve(lien_->diagnostic(), errodbc::kElementIntrouvable,
+    leve(lien_->diagnostic(), errnum::kElementIntrouvable,
          "Élément introuvable dans cette collection : colonne " + std::to_string(colonne));
   return colonne < ligne_.size() ? ligne_[colonne] : kNull;
 }

@@ -26,11 +26,11 @@ struct EtatConnu {
 
 // SQLSTATEs that mean the same fault in every driver.
 constexpr std::array kEtatsConnus{
-    EtatConnu{"42S01", errodbc::kTableExiste},     EtatConnu{"42S02", errodbc::kTableIntrouvable},
-    EtatConnu{"42S11", errodbc::kIndexExiste},     EtatConnu{"42S22", errodbc::kChampIntrouvable},
-    EtatConnu{"42000", errodbc::kErreursCommande}, EtatConnu{"22001", errodbc::kTexteTropLong},
-    EtatConnu{"40001", errodbc::kVerrou},          EtatConnu{"HYT00", errodbc::kDelaiExpire},
-    EtatConnu{"HYT01", errodbc::kDelaiExpire},     EtatConnu{"28000", errodbc::kAuthentification},
+    EtatConnu{"42S01", errnum::kTableExiste},     EtatConnu{"42S02", errnum::kTableIntrouvable},
+    EtatConnu{"42S11", errnum::kIndexExiste},     EtatConnu{"42S22", errnum::kNomInconnu},
+    EtatConnu{"42000", errnum::kErreursCommande}, EtatConnu{"22001", errnum::kTexteTropLong},
+    EtatConnu{"40001", errnum::kVerrou},          EtatConnu{"HYT00", errnum::kDelaiDepasse},
+    EtatConnu{"HYT01", errnum::kDelaiDepasse},    EtatConnu{"28000", errnum::kAuthentification},
 };
 
 bool contient(std::string_view texte, std::string_view quoi) {
@@ -96,11 +96,11 @@ std::string texte(const SQLCHAR* octets) { return reinterpret_cast<const char*>(
 }  // namespace
 
 std::int32_t numeroErreur(std::string_view etat, std::int32_t natif, std::string_view message) {
-  std::int32_t numero = errodbc::kEchecProvider;
+  std::int32_t numero = errnum::kEchecProvider;
   if (estDoublon(etat, natif, message)) {
     numero = errnum::kDoublon;
   } else if (etat.starts_with("23") || (natif == 19 && contient(message, "constraint"))) {
-    numero = errodbc::kViolationIntegrite;
+    numero = errnum::kViolationIntegrite;
   } else {
     for (const EtatConnu& connu : kEtatsConnus) {
       if (connu.etat == etat) numero = connu.numero;
@@ -160,7 +160,7 @@ std::int16_t verifie(std::int16_t rc, std::int16_t typePoignee, void* poignee, D
                                                       erreurs.front().etat) != toleres.end();
     if (!tolere) {
       if (erreurs.empty()) {
-        leve(d, errodbc::kEchecProvider,
+        leve(d, errnum::kEchecProvider,
              rc == SQL_INVALID_HANDLE ? "Poignée ODBC invalide" : "Échec de l'appel ODBC");
       }
       d.erreurs = std::move(erreurs);

@@ -12,30 +12,11 @@
 #include <vector>
 
 #include "db/provider.h"
+#include "support/run_error.h"
 
 namespace regen::db::odbc {
 
 inline constexpr const char* kSource = "ODBC";
-
-// Numbers of failures: the Access engine's where the SQLite provider uses
-// them for the same fault, OLE DB's where ADO over ODBC reports them.
-namespace errodbc {
-inline constexpr std::int32_t kArgumentInvalide = 3001;
-inline constexpr std::int32_t kTableExiste = 3010;
-inline constexpr std::int32_t kChampIntrouvable = 3061;
-inline constexpr std::int32_t kTableIntrouvable = 3078;
-inline constexpr std::int32_t kInstructionVide = 3129;
-inline constexpr std::int32_t kTexteTropLong = 3163;
-inline constexpr std::int32_t kVerrou = 3260;
-inline constexpr std::int32_t kElementIntrouvable = 3265;
-inline constexpr std::int32_t kIndexExiste = 3284;
-inline constexpr std::int32_t kConnexionFermee = 3704;
-inline constexpr std::int32_t kEchecProvider = static_cast<std::int32_t>(0x80004005u);
-inline constexpr std::int32_t kErreursCommande = static_cast<std::int32_t>(0x80040E14u);
-inline constexpr std::int32_t kViolationIntegrite = static_cast<std::int32_t>(0x80040E2Fu);
-inline constexpr std::int32_t kDelaiExpire = static_cast<std::int32_t>(0x80040E31u);
-inline constexpr std::int32_t kAuthentification = static_cast<std::int32_t>(0x80040E4Du);
-}  // namespace errodbc
 
 // The number callers test for one diagnostic record of a driver.
 std::int32_t numeroErreur(std::string_view etat, std::int32_t natif, std::string_view message);

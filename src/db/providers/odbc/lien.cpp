@@ -15,7 +15,9 @@ namespace {
 // then the driver's own.
 constexpr std::array<std::string_view, 4> kOptionAbsente{"HYC00", "HY092", "HY024", "IM001"};
 
+// ODBC takes an integer attribute in the pointer argument itself.
 SQLPOINTER entier(std::int32_t valeur) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the value is never dereferenced
   return reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(valeur, 0)));
 }
 
@@ -44,7 +46,7 @@ void Lien::connecte(std::string_view chaine, std::int32_t delaiConnexion, bool t
   verifie(SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, entier(delaiConnexion), 0),
           SQL_HANDLE_DBC, dbc_, d, kOptionAbsente);
   if (chaine.size() > static_cast<std::size_t>(SHRT_MAX))
-    leve(d, errodbc::kArgumentInvalide, "Chaîne de connexion ODBC trop longue");
+    leve(d, errnum::kArgumentInvalide, "Chaîne de connexion ODBC trop longue");
   // No completed connection string is asked back: it would hold the password.
   std::string texte(chaine);
   verifie(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(texte.data()),

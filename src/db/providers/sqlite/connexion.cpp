@@ -326,18 +326,15 @@ void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
       secondes <= 0 || secondes > INT_MAX / 1000 ? INT_MAX : static_cast<int>(secondes) * 1000;
   constexpr int kPas = 50;
   const auto attend = [](void* limite, int essais) -> int {
-    const bool encore = static_cast<std::int64_t>(essais) * kPas <
-                            static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(limite)) &&
-                        !attenteInterrompue();
+    const bool encore =
+        static_cast<std::int64_t>(essais) * kPas < *static_cast<const int*>(limite) &&
+        !attenteInterrompue();
     if (encore) sqlite3_sleep(kPas);
     return encore ? 1 : 0;
   };
   if (lien_) {
-    verifie(
-        lien_->db,
-        sqlite3_busy_handler(lien_->db, attend,
-                             reinterpret_cast<void*>(static_cast<std::intptr_t>(millisecondes))),
-        *erreurs_);
+    lien_->attenteMaxMs = millisecondes;
+    verifie(lien_->db, sqlite3_busy_handler(lien_->db, attend, &lien_->attenteMaxMs), *erreurs_);
   }
 }
 

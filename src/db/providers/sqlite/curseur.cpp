@@ -256,9 +256,9 @@ InfoChamp champDeclare(std::string nom, std::string_view typeDeclare) {
   for (const std::string_view qualifiant : {"UNSIGNED ", "VARYING ", "NATIVE "}) {
     if (reste.starts_with(qualifiant)) reste = text::trim(reste.substr(qualifiant.size()));
   }
-  const auto cherche = [](std::string_view nom) {
+  const auto cherche = [](std::string_view mot) {
     return std::find_if(kTypesConnus.begin(), kTypesConnus.end(),
-                        [&](const TypeConnu& t) { return t.nom == nom; });
+                        [&](const TypeConnu& t) { return t.nom == mot; });
   };
   auto connu = cherche(text::replaceAll(reste, " ", ""));
   if (connu == kTypesConnus.end()) connu = cherche(reste.substr(0, reste.find(' ')));

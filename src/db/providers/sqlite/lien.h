@@ -26,6 +26,8 @@ struct Lien {
   std::shared_ptr<std::vector<ErreurProvider>> erreurs;
   // Read by the house SQL functions registered on the handle.
   StyleMaison style;
+  // The longest wait for a lock, read by the handle's busy handler.
+  int attenteMaxMs = 0;
 };
 
 struct Finalise {
