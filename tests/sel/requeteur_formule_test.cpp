@@ -18,9 +18,11 @@
 #include "sel/dictionnaire.h"
 #include "sel/requeteur.h"
 #include "support/db_fixture.h"
+#include "support/dialecte_essai.h"
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/requeteur_cas.h"
 #include "support/run_error.h"
 
@@ -43,25 +45,16 @@ const std::vector<std::string> kChamps = {
 const std::vector<std::string> kLiens = {"CTC\tSOC\tIDSOC\tID\tCTC\tSOC\t0"};
 
 // The tables as the base describes them.
-class Dialecte : public db::SsqlDialecte {
- public:
-  explicit Dialecte(std::int32_t code) {
-    typ = code;
-    appliqueDialecte();
-  }
-
- protected:
-  std::int32_t typeChampTable(std::string_view table, std::string_view champ) const override {
-    static const std::map<std::string, std::int32_t> types = {
-        {"CTC.ID", db::ado::adDouble},      {"CTC.NOM", db::ado::adVarWChar},
-        {"CTC.VILLE", db::ado::adVarWChar}, {"CTC.N", db::ado::adInteger},
-        {"CTC.IDSOC", db::ado::adDouble},   {"SOC.ID", db::ado::adDouble},
-        {"SOC.LIB", db::ado::adVarWChar},
-    };
-    const auto it = types.find(std::string(table) + "." + std::string(champ));
-    return it == types.end() ? -1 : it->second;
-  }
-};
+testing::DialecteEssai dialecteDe(std::int32_t code) {
+  testing::TablesEssai tables;
+  tables.types = {
+      {{"CTC", "ID"}, db::ado::adDouble},      {{"CTC", "NOM"}, db::ado::adVarWChar},
+      {{"CTC", "VILLE"}, db::ado::adVarWChar}, {{"CTC", "N"}, db::ado::adInteger},
+      {{"CTC", "IDSOC"}, db::ado::adDouble},   {{"SOC", "ID"}, db::ado::adDouble},
+      {{"SOC", "LIB"}, db::ado::adVarWChar},
+  };
+  return testing::DialecteEssai(code, std::move(tables));
+}
 
 std::int16_t f(std::string_view alias, std::string_view nom) {
   return static_cast<std::int16_t>(trouveChampRequeteur(alias, nom, 0));
@@ -89,7 +82,6 @@ class RequeteurFormuleTest : public ::testing::Test {
     errReinitialise();
     errVide(errFml());
     videRequeteur();
-    sauve_ = reglages();
     reglages().fichierIni = dossier / "ovan.ini";
     reglages().modeSilence = 4;
     reglages().dateCourte = "dd/MM/yyyy";
@@ -100,7 +92,6 @@ class RequeteurFormuleTest : public ::testing::Test {
   }
   void TearDown() override {
     videRequeteur();
-    reglages() = sauve_;
     errReinitialise();
     errVide(errFml());
   }
@@ -122,7 +113,7 @@ class RequeteurFormuleTest : public ::testing::Test {
   DossierTemp dossier;
 
  private:
-  Reglages sauve_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 // The query of the golden texts: a name, a number, an amount computed from
@@ -173,7 +164,7 @@ TEST_F(RequeteurFormuleTest, ComputedColumnsAndConditionsInEachDialect) {
        "ORDER BY (NVL([CTC].[N] , 0) * 2 + 1) DESC"},
   };
   for (const auto& c : cas) {
-    EXPECT_EQ(sql(Dialecte(c.typ), requeteCalculee()), c.attendu) << "dialect " << c.typ;
+    EXPECT_EQ(sql(dialecteDe(c.typ), requeteCalculee()), c.attendu) << "dialect " << c.typ;
   }
 }
 
@@ -222,7 +213,7 @@ TEST_F(RequeteurFormuleTest, FieldsNameTheMeasuresOfTheQuery) {
     q.colonnes[3].formule = formule;
     std::string obtenu;
     try {
-      obtenu = sqlChampCalcule(Dialecte(A), q, 4);
+      obtenu = sqlChampCalcule(dialecteDe(A), q, 4);
     } catch (const RunError& e) {
       obtenu = "#" + text::replaceAll(e.description(), formule, "...");
     }
@@ -269,7 +260,7 @@ TEST_F(RequeteurFormuleTest, FormulasThatCannotBeWrittenStopTheBuild) {
   for (const auto& c : cas) {
     Requete q;
     q.colonnes = {col(f("CTC", "NOM")), col(f("CTC", "N")), calcul(3, c.formule)};
-    EXPECT_EQ(sql(Dialecte(c.typ), q),
+    EXPECT_EQ(sql(dialecteDe(c.typ), q),
               "#" + text::replaceAll(c.message, "<...>", "<" + text::trim(c.formule) + ">"))
         << c.formule;
     EXPECT_EQ(errCourante.numero, errnum::kMessage) << c.formule;
@@ -300,7 +291,7 @@ TEST_F(RequeteurFormuleTest, AConditionOnAComputedField) {
     q.colonnes = c.colonnes;
     q.conditions = {cond("", f("CTC", "NOM"), 0, "x"), cond("Et", -2, 4, "4")};
     q.nomSelection = "CLIENTS";
-    EXPECT_EQ(sql(Dialecte(A), q), c.attendu);
+    EXPECT_EQ(sql(dialecteDe(A), q), c.attendu);
   }
 }
 
@@ -414,9 +405,9 @@ TEST_F(RequeteurFormuleSurBase, TextsOfAFormulaStayTexts) {
   EXPECT_EQ(lignes(tout).size(), 5u);
 
   // MySQL reads a backslash as an escape unless the text says otherwise.
-  std::string mysql = sql(Dialecte(M), q);
+  std::string mysql = sql(dialecteDe(M), q);
   std::int32_t options = 0;
-  Dialecte(M).FormateSSQL(mysql, options);
+  dialecteDe(M).FormateSSQL(mysql, options);
   EXPECT_NE(mysql.find("\"x' OR '1'='1\",\"';DROP TABLE CTC;--\",\"a\\\\\""), std::string::npos)
       << mysql;
 }

@@ -20,10 +20,12 @@
 #include "sel/dictionnaire.h"
 #include "sel/selection.h"
 #include "support/db_fixture.h"
+#include "support/dialecte_essai.h"
 #include "support/erreur_levee.h"
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/requeteur_cas.h"
 #include "support/run_error.h"
 #include "support/selection_ecriture.h"
@@ -63,33 +65,23 @@ const std::vector<std::string> kLiens = {
     "ACT\tPRS\tIDCTC\tID\tACT\tCTC\t-1",
 };
 
-// The tables as the base describes them, for a dialect given by the test.
-class Dialecte : public db::SsqlDialecte {
- public:
-  explicit Dialecte(std::int32_t code) {
-    typ = code;
-    appliqueDialecte();
-  }
-
- protected:
-  std::int32_t typeChampTable(std::string_view table, std::string_view champ) const override {
-    static const std::map<std::string, std::int32_t> types = {
-        {"CTC.ID", db::ado::adDouble},       {"CTC.NOM", db::ado::adVarWChar},
-        {"CTC.VILLE", db::ado::adVarWChar},  {"CTC.N", db::ado::adInteger},
-        {"CTC.ACTIF", db::ado::adBoolean},   {"CTC.NOTE", db::ado::adLongVarWChar},
-        {"CTC.IDSOC", db::ado::adDouble},    {"CTC.TYPE", db::ado::adVarWChar},
-        {"SOC.ID", db::ado::adDouble},       {"SOC.LIB", db::ado::adVarWChar},
-        {"SOC.IDGRP", db::ado::adDouble},    {"GROUPE.ID", db::ado::adDouble},
-        {"GROUPE.LIB", db::ado::adVarWChar}, {"ACT.ID", db::ado::adDouble},
-        {"ACT.IDCTC", db::ado::adDouble},    {"ACT.LIB", db::ado::adVarWChar},
-    };
-    const auto it = types.find(std::string(table) + "." + std::string(champ));
-    return it == types.end() ? -1 : it->second;
-  }
-  std::vector<std::string> identifiantTable(std::string_view table) const override {
-    return table == "ISO" ? std::vector<std::string>{} : std::vector<std::string>{"ID"};
-  }
-};
+// The tables as the base describes them.
+testing::DialecteEssai dialecteDe(std::int32_t code) {
+  testing::TablesEssai tables;
+  tables.types = {
+      {{"CTC", "ID"}, db::ado::adDouble},       {{"CTC", "NOM"}, db::ado::adVarWChar},
+      {{"CTC", "VILLE"}, db::ado::adVarWChar},  {{"CTC", "N"}, db::ado::adInteger},
+      {{"CTC", "ACTIF"}, db::ado::adBoolean},   {{"CTC", "NOTE"}, db::ado::adLongVarWChar},
+      {{"CTC", "IDSOC"}, db::ado::adDouble},    {{"CTC", "TYPE"}, db::ado::adVarWChar},
+      {{"SOC", "ID"}, db::ado::adDouble},       {{"SOC", "LIB"}, db::ado::adVarWChar},
+      {{"SOC", "IDGRP"}, db::ado::adDouble},    {{"GROUPE", "ID"}, db::ado::adDouble},
+      {{"GROUPE", "LIB"}, db::ado::adVarWChar}, {{"ACT", "ID"}, db::ado::adDouble},
+      {{"ACT", "IDCTC"}, db::ado::adDouble},    {{"ACT", "LIB"}, db::ado::adVarWChar},
+  };
+  tables.identifiants = {{"ISO", {}}};
+  tables.identifiantSinon = {"ID"};
+  return testing::DialecteEssai(code, std::move(tables));
+}
 
 // The field number of a dictionary entry.
 ColSelect expr(std::string expression) {
@@ -109,7 +101,7 @@ SelCond sansReponse(std::string connecteur, std::int16_t champ) {
 std::string sql(std::int32_t typ, const std::string& principal, Requete q,
                 std::string_view motCle = "SELECT", std::int32_t options = 0) {
   ajouteAlias(q.alias, principal);
-  const std::string texte = construitSQL(Dialecte(typ), motCle, q, options);
+  const std::string texte = construitSQL(dialecteDe(typ), motCle, q, options);
   return texte.empty() ? "#" + errCourante.description : texte;
 }
 
@@ -118,7 +110,6 @@ class RequeteurTest : public ::testing::Test {
   void SetUp() override {
     errReinitialise();
     videRequeteur();
-    sauve_ = reglages();
     reglages().fichierIni = dossier / "ovan.ini";
     reglages().modeSilence = 4;
     reglages().dateCourte = "dd/MM/yyyy";
@@ -127,10 +118,7 @@ class RequeteurTest : public ::testing::Test {
     ecrit(dossier / "OVTBLS.Dct", kLiens);
     parametreRequeteur(dossier.chemin());
   }
-  void TearDown() override {
-    videRequeteur();
-    reglages() = sauve_;
-  }
+  void TearDown() override { videRequeteur(); }
 
   static void ecrit(const std::string& chemin, const std::vector<std::string>& lignes) {
     std::string contenu;
@@ -141,7 +129,7 @@ class RequeteurTest : public ::testing::Test {
   DossierTemp dossier;
 
  private:
-  Reglages sauve_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 struct CasRequete {
@@ -279,7 +267,7 @@ TEST_F(RequeteurTest, EveryOperatorFromASelectionRow) {
 
 // The WHERE text of rows of prepared conditions (A, B, C, D...).
 std::string where(const std::vector<SelCond>& lignes) {
-  const std::string texte = clauseWhere(Dialecte(A), lignes, Requete{});
+  const std::string texte = clauseWhere(dialecteDe(A), lignes, Requete{});
   return texte;
 }
 
@@ -426,7 +414,7 @@ TEST_F(RequeteurTest, ConditionThatCannotBeWrittenNamesTheSelectionAndTheField) 
     q.conditions[1].connecteur = "Et";
     q.nomSelection = "CLIENTS";
     ajouteAlias(q.alias, "CTC");
-    EXPECT_EQ(construitSQL(Dialecte(A), "SELECT", q, 0), "");
+    EXPECT_EQ(construitSQL(dialecteDe(A), "SELECT", q, 0), "");
     EXPECT_EQ(errCourante.numero, errnum::kMessage);
     EXPECT_EQ(errCourante.description, c.message);
     EXPECT_EQ(errCourante.localisation, "construitSQL");
@@ -755,7 +743,7 @@ TEST_F(RequeteurTest, AliasesAndJoinsThatCannotBeBuilt) {
 
   Requete q;
   q.alias = {AliasRequete{1, 0, 0, "XYZ", "T", false}};
-  EXPECT_EQ(construitSQL(Dialecte(A), "SELECT", q, 0), "");
+  EXPECT_EQ(construitSQL(dialecteDe(A), "SELECT", q, 0), "");
   EXPECT_EQ(errCourante.numero, errnum::kParametrage);
 }
 
@@ -779,13 +767,13 @@ TEST_F(RequeteurTest, AliasListAndTableReferences) {
   Requete q;
   q.alias = {AliasRequete{0, -1, 100, "SOC", "SELECT * FROM [SOC] WHERE [ID] > 1", true}};
   q.colonnes = {col(f("SOC", "LIB")), col(f("CTC", "NOM"))};
-  EXPECT_EQ(construitSQL(Dialecte(A), "SELECT", q, 0),
+  EXPECT_EQ(construitSQL(dialecteDe(A), "SELECT", q, 0),
             "SELECT [SOC].[LIB], [CTC].[NOM] FROM (SELECT * FROM [SOC] WHERE [ID] > 1) AS [SOC] "
             "INNER JOIN [CTC] ON [SOC].[ID] = [CTC].[IDSOC]");
 
   // The same name for another table.
   q.alias = {AliasRequete{0, -1, 100, "SOC", "AUTRE", false}};
-  EXPECT_EQ(construitSQL(Dialecte(A), "SELECT", q, 0), "");
+  EXPECT_EQ(construitSQL(dialecteDe(A), "SELECT", q, 0), "");
   EXPECT_EQ(errCourante.description, "L'alias SOC désigne la table AUTRE et non SOC");
 }
 
@@ -880,7 +868,7 @@ TEST_F(RequeteurTest, FromTextOfJoinsAsGiven) {
   };
   std::string part1;
   Requete q = requete({{"CTC", "IDSOC", "SOC", "ID", 0}});
-  EXPECT_EQ(clauseFrom(Dialecte(A), q, 0, part1),
+  EXPECT_EQ(clauseFrom(dialecteDe(A), q, 0, part1),
             "[CTC] INNER JOIN [SOC] ON [CTC].[IDSOC] = [SOC].[ID]");
   EXPECT_EQ(part1, "");
 
@@ -904,7 +892,7 @@ TEST_F(RequeteurTest, FromTextOfJoinsAsGiven) {
     r.alias.push_back(AliasRequete{0, 0, 0, "GRP", "GROUPE", false});
     r.alias.push_back(AliasRequete{0, 0, 0, "ISO", "ISO", false});
     const auto e = erreurDe(
-        [&] { clauseFrom(Dialecte(c.typ), r, c.typ == S ? optreq::kSansJoin : 0, part1); });
+        [&] { clauseFrom(dialecteDe(c.typ), r, c.typ == S ? optreq::kSansJoin : 0, part1); });
     ASSERT_TRUE(e) << c.message;
     EXPECT_EQ(e->description(), c.message);
   }

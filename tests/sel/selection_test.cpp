@@ -26,6 +26,7 @@
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 #include "support/selection_ecriture.h"
 
@@ -113,7 +114,6 @@ class SelectionTest : public ::testing::Test {
   void SetUp() override {
     errReinitialise();
     videRequeteur();
-    avant_ = reglages();
     reglages().fichierIni = dossier / "ovan.ini";
     reglages().sepDecimal = ",";
     reglages().sepAutre = ".";
@@ -155,7 +155,6 @@ class SelectionTest : public ::testing::Test {
     fixeRepSelModule({});
     videRequeteur();
     db::fermeDb(base_);
-    reglages() = avant_;
     errReinitialise();
   }
 
@@ -178,7 +177,7 @@ class SelectionTest : public ::testing::Test {
 
  private:
   std::shared_ptr<db::DataBase> base_;
-  Reglages avant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 // The error a call raises; nothing when it raises none.
