@@ -23,6 +23,7 @@
 #include "support/erreurs.h"
 #include "support/process.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/requeteur_cas.h"
 #include "support/run_error.h"
 #include "support/selection_ecriture.h"
@@ -181,7 +182,6 @@ class GenerationSurBase : public ::testing::Test {
   void SetUp() override {
     errReinitialise();
     videRequeteur();
-    avant_ = reglages();
     reglages().fichierIni = dossier / "ovan.ini";
     reglages().modeSilence = 4;
     auto cnx = base.connecte();
@@ -210,7 +210,6 @@ class GenerationSurBase : public ::testing::Test {
     fixeRepSelModule({});
     videRequeteur();
     db::fermeDb(db);
-    reglages() = avant_;
     errReinitialise();
   }
 
@@ -250,7 +249,7 @@ class GenerationSurBase : public ::testing::Test {
   std::shared_ptr<db::DataBase> db;
 
  private:
-  Reglages avant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 // Whatever the selection's parentheses, the ranges bind all of it: the rows

@@ -19,6 +19,7 @@
 #include "support/erreurs.h"
 #include "support/fic_seq.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen {
@@ -39,7 +40,6 @@ constexpr const char* kCreeMvts =
 class Mouvement : public testing::DbTest {
  protected:
   void SetUp() override {
-    reglagesAvant_ = reglages();
     reglages().fichierIni = base.dossier() / "ovan.ini";
     reglages().cheminAppli = appli;
     reglages().modeSilence = 0;
@@ -51,10 +51,7 @@ class Mouvement : public testing::DbTest {
     mvtReinitialise();
   }
 
-  void TearDown() override {
-    mvtReinitialise();
-    reglages() = reglagesAvant_;
-  }
+  void TearDown() override { mvtReinitialise(); }
 
   // The base as the volume opens it, with the tables created so far.
   std::shared_ptr<db::DataBase> ouvreBase() {
@@ -81,7 +78,7 @@ class Mouvement : public testing::DbTest {
   std::optional<terminal::ConsoleOverride> console{std::in_place, pasDeReponse, ecran, false};
 
  private:
-  Reglages reglagesAvant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 TEST_F(Mouvement, ParameterFile) {

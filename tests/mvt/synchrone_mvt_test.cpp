@@ -16,6 +16,7 @@
 #include "support/db_fixture.h"
 #include "support/erreurs.h"
 #include "support/reglages.h"
+#include "support/reglages_sauves.h"
 
 namespace regen {
 namespace {
@@ -23,7 +24,6 @@ namespace {
 class MvtSynchrone : public testing::DbTest {
  protected:
   void SetUp() override {
-    avant_ = reglages();
     std::filesystem::create_directories(rep_);
     std::filesystem::create_directories(appli_);
     reglages().fichierIni = base.dossier() / "ovan.ini";
@@ -42,14 +42,11 @@ class MvtSynchrone : public testing::DbTest {
     errReinitialise();
     mvtReinitialise();
   }
-  void TearDown() override {
-    mvtReinitialise();
-    reglages() = avant_;
-  }
+  void TearDown() override { mvtReinitialise(); }
 
   const std::string rep_ = base.dossier() / "param";
   const std::string appli_ = base.dossier() / "appli";
-  Reglages avant_;
+  testing::ReglagesSauves reglagesSauves_;
 };
 
 TEST_F(MvtSynchrone, KilledBetweenTheTwoWritesTheFileHoldsTheRowInFlight) {
