@@ -50,15 +50,8 @@ OptionsInstallation options() {
 }
 
 std::unique_ptr<db::Connexion> connexion(const testing::ServeurMariaDb& s) {
-  db::ParamsConnexion p;
-  p.dialecte = 3;
-  p.base = s.base;
-  p.utilisateur = s.utilisateur;
-  p.motDePasse = s.motDePasse;
-  p.motsCles = s.port.empty() ? decltype(p.motsCles){{"Socket", s.socket}}
-                              : decltype(p.motsCles){{"Server", s.hote}, {"Port", s.port}};
   auto c = db::creeConnexion("mariadb");
-  c->ouvre(p);
+  c->ouvre(testing::paramsMariaDb(s));
   return c;
 }
 
