@@ -136,7 +136,7 @@ Instant instantDe(Date d) {
 }
 
 std::string intervalleDe(std::string_view intervalle) {
-  const std::string iv = text::lower(text::trim(intervalle));
+  std::string iv = text::lower(text::trim(intervalle));
   if (iv.empty()) raiseError(errnum::kArgument, "1er paramètre à blanc");
   return iv;
 }
@@ -200,7 +200,8 @@ double Val(std::string_view texte) {
     if (estBlanc(c)) continue;
     if ((c == '-' || c == '+') && lu.empty()) {
       lu += c;
-    } else if (estChiffre(c)) {
+    } else if (estChiffre(c) || ((c == '-' || c == '+') && signeExposant)) {
+      // A digit, or the sign just after the exponent's letter.
       lu += c;
       signeExposant = false;
     } else if (c == '.' && !point && !exposant) {
@@ -211,9 +212,6 @@ double Val(std::string_view texte) {
       lu += 'e';
       exposant = true;
       signeExposant = true;
-    } else if ((c == '-' || c == '+') && signeExposant) {
-      lu += c;
-      signeExposant = false;
     } else {
       fini = true;
     }

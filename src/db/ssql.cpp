@@ -149,7 +149,8 @@ std::string SsqlDialecte::nomSSQL(std::string_view table, std::string_view champ
         if (!champ.empty()) {
           const std::string nomChamp = champ == "*" ? champ : quoteNom(champ);
           if (!out.empty()) out += ", ";
-          out += qualifie.empty() ? nomChamp : qualifie + sepNom + nomChamp;
+          if (!qualifie.empty()) out.append(qualifie).append(sepNom);
+          out += nomChamp;
         }
         debut = fin + 1;
       }

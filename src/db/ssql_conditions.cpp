@@ -108,11 +108,14 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
       } else if (c.typeChamp == ado::adBoolean && !c.valeurExpression) {
         // By truth, as the program reads a Boolean: a true stored as 1 (a
         // BIT, another tool) is as true as the dialect's own -1.
-        une = champ + (vraiDeValeur(Valeur(v)) == (c.operateur == 0) ? " <> 0" : " = 0");
+        une = champ;
+        une += vraiDeValeur(Valeur(v)) == (c.operateur == 0) ? " <> 0" : " = 0";
       } else {
-        une = champ + " " + symboles + " " + valeurComparee(c, v);
+        une = champ;
+        une.append(" ").append(symboles).append(" ").append(valeurComparee(c, v));
       }
-      out += (out.empty() ? "" : connecteur) + une;
+      if (!out.empty()) out += connecteur;
+      out += une;
     }
     if (valeurs.size() > 1) out = "(" + out + ")";
   } else if (c.operateur >= 2 && c.operateur <= 5) {
@@ -163,12 +166,18 @@ std::string SsqlDialecte::conditionJointure(const LienJointure& lien) const {
   for (std::size_t i = 0; i < champs1.size(); ++i) {
     const std::string e1 = nomSSQL(nom1, champs1[i]);
     const std::string e2 = nomSSQL(nom2, champs2[i]);
-    std::string egal = e1 + " = " + e2 + (optionnel2 ? "(+)" : "");
+    std::string egal = e1;
+    egal.append(" = ").append(e2).append(optionnel2 ? "(+)" : "");
     if ((lien.options & optjoin::kNulsEgaux) != 0) {
-      egal = "(" + egal + " OR (  " + SSQLISNull(e1, flagsVide(lien.table1, champs1[i])) + " AND " +
-             SSQLISNull(e2, flagsVide(lien.table2, champs2[i])) + " )" + ")";
+      egal.insert(0, "(");
+      egal.append(" OR (  ")
+          .append(SSQLISNull(e1, flagsVide(lien.table1, champs1[i])))
+          .append(" AND ")
+          .append(SSQLISNull(e2, flagsVide(lien.table2, champs2[i])))
+          .append(" ))");
     }
-    out += (i == 0 ? "" : " AND ") + egal;
+    if (i > 0) out += " AND ";
+    out += egal;
   }
   return out;
 }

@@ -258,7 +258,9 @@ void convertitCrochets(Morceaux& m, char quote) {
   for (Morceau& x : m) {
     if (x.sorte == Sorte::Nom && x.s[0] == '[') {
       const std::string q(1, quote);
-      x.s = q + text::replaceAll(contenu(x), q, q + q) + q;
+      std::string nom = q;
+      nom.append(text::replaceAll(contenu(x), q, q + q)).append(q);
+      x.s = std::move(nom);
     }
   }
 }

@@ -94,7 +94,7 @@ std::string intrim(const Appel& a) {
 
 // The interval is checked before a null date lets the result through.
 std::string intervalle(const Appel& a) {
-  const std::string iv = text::trim(a.t(0));
+  std::string iv = text::trim(a.t(0));
   if (iv.empty()) raiseError(errnum::kArgument, "1er paramètre à blanc");
   return iv;
 }

@@ -512,7 +512,7 @@ class Emetteur {
     std::string avant, apres;
     while (debut < fin && estBlancElement(elements[debut])) avant += element(elements[debut++]);
     while (fin > debut && estBlancElement(elements[fin - 1]))
-      apres = element(elements[--fin]) + apres;
+      apres.insert(0, element(elements[--fin]));
     std::string appel = "ACCESS_CONCAT(";
     std::string operande;
     for (std::size_t k = debut; k < fin; ++k) {
