@@ -498,7 +498,7 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture, std::int32_
     case Lecture::Heure: {
       // As text: a duration may be negative or longer than a day.
       std::string texte;
-      if (litMorceaux(colonne, SQL_C_CHAR, texte)) v = dureeDe(std::move(texte));
+      if (litMorceaux(colonne, SQL_C_CHAR, texte)) v = dureeDe(texte);
       break;
     }
     case Lecture::Horodatage: {
