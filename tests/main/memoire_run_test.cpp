@@ -24,6 +24,7 @@
 #include "platform/texte.h"
 #include "support/installation.h"
 #include "support/pilotes_odbc.h"
+#include "support/sanitizer.h"
 #include "support/selection_ecriture.h"
 #include "support/serveur_mariadb.h"
 
@@ -174,6 +175,8 @@ class MemoireRun : public ::testing::TestWithParam<Cas> {
 };
 
 TEST_P(MemoireRun, RowsOfOneMegabyteKeepTheRunUnder64Megabytes) {
+  // The program run is instrumented too: its resident peak measures the sanitizer.
+  REGEN_SAUTE_SOUS_ASAN();
   const Installation inst(options());
   remplit(inst);
   const Mesure m = lanceEtMesure(inst, inst.ligneDeCommande("DOC", "S"));
