@@ -103,7 +103,8 @@ start() {
 
   # The database and the user are made while the system tables are created, so that the
   # server is ready as soon as it answers. root logs in only through the socket, as the
-  # operating system's user who started it.
+  # operating system's user who started it. PROCESS lets the tests watch the lock waits of
+  # their own transactions.
   cat >"$dir/init.sql" <<SQL
 FLUSH PRIVILEGES;
 CREATE DATABASE $database CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
@@ -113,6 +114,8 @@ GRANT ALL PRIVILEGES ON $database.* TO '$user'@'localhost';
 GRANT ALL PRIVILEGES ON $database.* TO '$user'@'127.0.0.1';
 GRANT ALL PRIVILEGES ON \`regen\\_%\`.* TO '$user'@'localhost';
 GRANT ALL PRIVILEGES ON \`regen\\_%\`.* TO '$user'@'127.0.0.1';
+GRANT PROCESS ON *.* TO '$user'@'localhost';
+GRANT PROCESS ON *.* TO '$user'@'127.0.0.1';
 SQL
   chmod 600 "$dir/init.sql"
   say "initialising $dir/data"

@@ -1,17 +1,18 @@
-// Several runs at once on one volume whose base is on a MariaDB server, right
-// after the volume's MVTS_OVAN rows were deleted while another program reads
-// the table: the deleted rows wait for that reader before they go, and the
-// inserts of the same movements lock them in turn and deadlock, the server
-// refusing one insert of each deadlock. Every run must still end TERMINE OK,
-// with one MVTS_OVAN row per row and whole records in the file.
+// Runs beside other writers of a volume whose base is on a MariaDB server.
+// Inserts of the same movement by several transactions can deadlock, the
+// server refusing one of them: a run chosen as the victim must try its insert
+// again and still end TERMINE OK, with one MVTS_OVAN row per row and whole
+// records in the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/provider.h"
@@ -68,6 +69,85 @@ std::size_t occurrences(const std::string& texte, const std::string& motif) {
   return n;
 }
 
+std::int64_t interblocages(db::Connexion& c) {
+  return entier(c, "SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'", 1);
+}
+
+// Waits, within ten seconds, for `n` transactions of the server to wait for a
+// lock. The server renews its list of transactions only when nobody asked for
+// it in the last 100 ms.
+bool attentesDeVerrou(db::Connexion& c, std::int64_t n) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < limite) {
+    if (entier(c,
+               "SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+               "WHERE trx_state = 'LOCK WAIT'") >= n) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
+}
+
+// The classic deadlock of three inserts of one key, made on purpose: a first
+// transaction holds the key, the run and a heavier transaction both wait for
+// it, and when the first one rolls back they block each other. The server
+// refuses the lighter one, the run's insert.
+TEST(Concurrence, AnInsertRefusedByADeadlockIsTriedAgain) {
+  REGEN_EXIGE_SERVEUR_MARIADB();
+  const Installation inst(options());
+  testing::FichierSel f;
+  f.libelle = "Toutes";
+  f.version = 5;
+  testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
+  std::string poids = "INSERT INTO Poids VALUES (1, 0)";
+  for (int i = 2; i <= 200; ++i) poids += ", (" + std::to_string(i) + ", 0)";
+  inst.execute(inst.baseVolume(),
+               {"CREATE TABLE Poids (n INT PRIMARY KEY, v INT) ENGINE=InnoDB", poids});
+
+  const auto observateur = connexion(*inst.options().mariadb);
+  const std::int64_t avant = interblocages(*observateur);
+  const std::string premiere = "INSERT INTO MVTS_OVAN VALUES ('LIBRE   ', 1, NOW(), 'T')";
+  const auto detenteur = connexion(*inst.options().mariadb);
+  detenteur->execute("START TRANSACTION");
+  detenteur->execute(premiere);
+  const auto lourd = connexion(*inst.options().mariadb);
+  lourd->execute("START TRANSACTION");
+  lourd->execute("UPDATE Poids SET v = v + 1");
+
+  ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("LIBRE"), inst.environnement(),
+                    inst.racine());
+  ASSERT_TRUE(attentesDeVerrou(*observateur, 1)) << "the run never waited for the key\n"
+                                                 << run.erreurs() << journal(inst);
+  std::string refusRival;
+  std::thread rival([&] {
+    try {
+      lourd->execute(premiere);
+    } catch (const std::exception& e) {
+      refusRival = e.what();
+    }
+  });
+  const bool deuxAttentes = attentesDeVerrou(*observateur, 2);
+  detenteur->execute("ROLLBACK");
+  rival.join();
+  ASSERT_TRUE(deuxAttentes) << "the heavier transaction never waited for the key";
+  ASSERT_EQ(refusRival, "") << "the server chose the heavier transaction as the victim";
+  // The run's insert now waits for the rival's; it goes in once the rival is gone.
+  lourd->execute("ROLLBACK");
+
+  EXPECT_EQ(run.attend(), 0) << run.erreurs();
+  EXPECT_EQ(interblocages(*observateur), avant + 1);
+  const std::string j = journal(inst);
+  EXPECT_NE(j.find("Génére " + std::to_string(kLignes) + " lignes pour la table LIBRE"),
+            std::string::npos)
+      << j;
+  EXPECT_NE(j.find("\r\n   TERMINE OK\r\n"), std::string::npos) << j;
+  EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), kLignes);
+}
+
+// Runs at once right after the volume's MVTS_OVAN rows were deleted while
+// another program reads the table: the deleted rows wait for that reader
+// before they go, and the inserts of the same movements meet on them.
 TEST(Concurrence, RunsAtOnceAfterTheMovementsWereDeletedAllComplete) {
   REGEN_EXIGE_SERVEUR_MARIADB();
   const Installation inst(options());
@@ -84,10 +164,6 @@ TEST(Concurrence, RunsAtOnceAfterTheMovementsWereDeletedAllComplete) {
   lecteur->execute("START TRANSACTION WITH CONSISTENT SNAPSHOT");
   ASSERT_EQ(entier(*lecteur, "SELECT COUNT(*) FROM MVTS_OVAN"), 2 * kLignes);
   inst.execute(inst.baseVolume(), {"DELETE FROM MVTS_OVAN"});
-  const auto interblocages = [&] {
-    return entier(*lecteur, "SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'", 1);
-  };
-  const std::int64_t interblocagesAvant = interblocages();
   const auto avant = std::filesystem::file_size(fichier);
 
   std::vector<std::unique_ptr<ExecutionFond>> runs;
@@ -97,8 +173,6 @@ TEST(Concurrence, RunsAtOnceAfterTheMovementsWereDeletedAllComplete) {
                                                    inst.environnement(), inst.racine()));
   }
   for (auto& run : runs) EXPECT_EQ(run->attend(), 0) << run->erreurs();
-  // Otherwise the test no longer shows that a refused insert is tried again.
-  EXPECT_GT(interblocages(), interblocagesAvant) << "the runs met no deadlock";
   lecteur->execute("COMMIT");
 
   const std::string j = journal(inst);
