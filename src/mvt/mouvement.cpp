@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "db/dbtbl.h"
@@ -39,12 +40,15 @@ EtatMvt& etat() {
   return e;
 }
 
-// The INSERT statement of a movement, `dateCourante` being the dialect's
-// current-date expression; its markers take the 8-character name, the
-// identifier and the operation.
-std::string mvtInsereSql(std::string_view dateCourante) {
-  return "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," + "IDDOUBLE" + "," +
-         "DT" + "," + "OP" + ")" + " VALUES (? ,? ," + std::string(dateCourante) + " , ?)";
+// The INSERT statement of `nbLignes` movements, `dateCourante` being the
+// dialect's current-date expression; the markers of each row take the
+// 8-character name, the identifier and the operation.
+std::string mvtInsereSql(std::string_view dateCourante, std::size_t nbLignes = 1) {
+  const std::string ligne = "(? ,? ," + std::string(dateCourante) + " , ?)";
+  std::string sql = "INSERT INTO [" + std::string(kTblMvts) + "]" + "(" + "NOMTBL" + "," +
+                    "IDDOUBLE" + "," + "DT" + "," + "OP" + ")" + " VALUES " + ligne;
+  for (std::size_t i = 1; i < nbLignes; ++i) sql += "," + ligne;
+  return sql;
 }
 
 [[noreturn]] void nonInitialise() {
@@ -244,57 +248,184 @@ bool estTblMouvementable(std::string_view nom) {
   return trouve;
 }
 
-void mvtInsere(std::string_view nom, double identifiant, std::string_view operation) {
-  EtatMvt& e = etat();
-  if (!e.db) nonInitialise();
+namespace {
+
+void verifieIdentifiant(std::string_view nom, double identifiant) {
   if (!std::isfinite(identifiant)) {
     raiseError(errnum::kDepassement,
                "Dépassement de capacité : identifiant " + text::formatNumber(identifiant) +
                    " de la table " + text::trim(nom),
                "mvtInsere");
   }
+}
+
+// Raises the failure of a movement insert that `erreur` holds (never 0).
+void leveEchecInsertion(const EtatMvt& e, const ErrRec& erreur) {
+  // The wait for a lock was cut short by the interrupt key.
+  if (db::attenteInterrompue())
+    raiseError(errnum::kAbandon, "Abandon par l'utilisateur", "mvtInsere");
+  errCourante = erreur;
+  if (errCourante.numero == errnum::kVerrou) {
+    errCourante.description = "Base verrouillée : " + e.db->nomSeul() + " (la table " +
+                              std::string(kTblMvts) + " reste occupée par un autre programme)\r\n" +
+                              errCourante.description;
+  }
+  errPropage(action::kLeve);
+}
+
+// A deadlock between runs writing the same table: the server rolled the
+// statement, or the whole transaction, back.
+bool interblocage(const EtatMvt& e) {
+  const db::Connexion* c = e.db->Connection();
+  const bool erreur = c != nullptr && !c->erreurs().empty();
+  return erreur && (c->erreurs().front().natif == 1213 || c->erreurs().front().etat == "40001");
+}
+
+// What a failed insert left in errMaj: true for a duplicate, which counts as
+// written; anything else is raised.
+bool doublonSinonLeve(const EtatMvt& e) {
+  e.db->traduitErrOnUpdate(nullptr, kTblMvts);
+  if (db::errMaj.numero != errnum::kDoublon) leveEchecInsertion(e, db::errMaj);
+  errVide(errCourante);
+  db::errMaj = errBase;
+  return true;
+}
+
+std::int64_t insere(EtatMvt& e, const std::string& sql, const std::vector<db::Valeur>& valeurs) {
+  return e.db->ExecuteSQL(sql, valeurs, kOptionsInsertion);
+}
+
+// Rows of a chunk that one statement inserts: within the bound markers of
+// SQLite (32,766) and of a MariaDB statement (65,535).
+constexpr std::size_t kLignesParInstruction = 500;
+
+// A base whose provider takes several rows in one INSERT, as measured; the
+// others get one statement per row inside the chunk's transaction.
+bool plusieursLignesParInstruction(const db::DataBase& db) {
+  const db::Connexion* c = db.Connection();
+  const std::string provider = c != nullptr ? c->nomProvider() : "";
+  return provider == "SQLite" || provider == "MariaDB";
+}
+
+struct Bilan {
+  std::int64_t inseres = 0;
+  std::int64_t doublons = 0;
+};
+
+// One row inside the chunk's transaction; no retry there: a deadlock has
+// rolled the whole transaction back.
+void insereDansLot(EtatMvt& e, const std::string& nom, double identifiant,
+                   std::string_view operation, Bilan& bilan) {
+  const std::int64_t r = insere(e, e.sqlInsertion, {nom, identifiant, std::string(operation)});
+  if (r == db::optexec::kEchec && db::errMaj.numero != 0 && doublonSinonLeve(e)) {
+    ++bilan.doublons;
+  } else {
+    ++bilan.inseres;
+  }
+}
+
+// Several rows in one statement. When it fails on a duplicate, or on an error
+// that one of its rows may have caused, its rows go again one by one inside
+// the same transaction (the failed statement changed nothing), so that a
+// duplicate drops no other row and any other error is the one that row gives.
+void insereGroupe(EtatMvt& e, const std::string& nom, std::span<const double> identifiants,
+                  std::string_view operation, Bilan& bilan) {
+  const std::string sql = mvtInsereSql(e.db->SSQLCouranteDate(), identifiants.size());
+  std::vector<db::Valeur> valeurs;
+  valeurs.reserve(identifiants.size() * 3);
+  for (const double id : identifiants) {
+    valeurs.insert(valeurs.end(), {nom, id, std::string(operation)});
+  }
+  bool seul = false;
+  if (insere(e, sql, valeurs) == db::optexec::kEchec && db::errMaj.numero != 0) {
+    e.db->traduitErrOnUpdate(nullptr, kTblMvts);
+    // A lock or a deadlock does not depend on a row: trying each again would
+    // only wait as long again.
+    if (db::errMaj.numero == errnum::kVerrou || interblocage(e) || db::attenteInterrompue()) {
+      leveEchecInsertion(e, db::errMaj);
+    }
+    seul = true;
+  }
+  if (seul) {
+    for (const double id : identifiants) insereDansLot(e, nom, id, operation, bilan);
+  } else {
+    bilan.inseres += static_cast<std::int64_t>(identifiants.size());
+  }
+}
+
+// Rolls the chunk's transaction back, keeping the error that caused it.
+void annuleLot(const EtatMvt& e) {
+  const ErrRec erreur = errCourante;
+  e.db->RollBack();
+  errCourante = erreur;
+}
+
+}  // namespace
+
+void mvtInsere(std::string_view nom, double identifiant, std::string_view operation) {
+  EtatMvt& e = etat();
+  if (!e.db) nonInitialise();
+  verifieIdentifiant(nom, identifiant);
   // One statement per base, prepared once: a run writes it for every row.
   if (e.sqlInsertion.empty()) e.sqlInsertion = mvtInsereSql(e.db->SSQLCouranteDate());
-  const auto insere = [&] {
-    return e.db->ExecuteSQL(e.sqlInsertion, {nomMvt(nom), identifiant, std::string(operation)},
-                            kOptionsInsertion);
-  };
+  const std::vector<db::Valeur> valeurs{nomMvt(nom), identifiant, std::string(operation)};
   // A deadlock between runs writing the same table rolls the one statement
   // back whole: it is tried again, a little later each time. A lock wait
   // that ran out is not: it already waited the time-out of the settings.
-  const auto interblocage = [&] {
-    const db::Connexion* c = e.db->Connection();
-    const bool erreur = c != nullptr && !c->erreurs().empty();
-    return erreur && (c->erreurs().front().natif == 1213 || c->erreurs().front().etat == "40001");
-  };
   constexpr int kEssais = 6;
   constexpr std::chrono::milliseconds kPause{20};
-  std::int64_t r = insere();
+  std::int64_t r = insere(e, e.sqlInsertion, valeurs);
   for (int essai = 1;
-       r == db::optexec::kEchec && essai < kEssais && interblocage() && !db::attenteInterrompue();
+       r == db::optexec::kEchec && essai < kEssais && interblocage(e) && !db::attenteInterrompue();
        ++essai) {
     std::this_thread::sleep_for(kPause * (1 << essai));
-    r = insere();
+    r = insere(e, e.sqlInsertion, valeurs);
   }
-  if (r == db::optexec::kEchec && db::errMaj.numero != 0) {
-    e.db->traduitErrOnUpdate(nullptr, kTblMvts);
-    if (db::errMaj.numero == errnum::kDoublon) {
-      errVide(errCourante);
-      db::errMaj = errBase;
-    } else if (db::attenteInterrompue()) {
-      // The wait for a lock was cut short by the interrupt key.
-      raiseError(errnum::kAbandon, "Abandon par l'utilisateur", "mvtInsere");
-    } else {
-      errCourante = db::errMaj;
-      if (errCourante.numero == errnum::kVerrou) {
-        errCourante.description =
-            "Base verrouillée : " + e.db->nomSeul() + " (la table " + std::string(kTblMvts) +
-            " reste occupée par un autre programme)\r\n" + errCourante.description;
+  if (r == db::optexec::kEchec && db::errMaj.numero != 0 && doublonSinonLeve(e)) ++e.nbDoublons;
+  ++e.nbInseres;
+}
+
+void mvtInsereLot(std::string_view nom, std::span<const double> identifiants,
+                  std::string_view operation) {
+  EtatMvt& e = etat();
+  if (!e.db) nonInitialise();
+  for (const double id : identifiants) verifieIdentifiant(nom, id);
+  if (identifiants.empty()) return;
+  if (e.sqlInsertion.empty()) e.sqlInsertion = mvtInsereSql(e.db->SSQLCouranteDate());
+  const std::string nomTbl = nomMvt(nom);
+  const std::size_t parInstruction =
+      plusieursLignesParInstruction(*e.db) ? kLignesParInstruction : 1;
+  // A deadlock rolls the whole transaction back: the chunk is tried again, a
+  // little later each time.
+  constexpr int kEssais = 6;
+  constexpr std::chrono::milliseconds kPause{20};
+  Bilan bilan;
+  bool fait = false;
+  for (int essai = 1; !fait; ++essai) {
+    bilan = Bilan{};
+    if (!e.db->BeginTrans()) leveEchecInsertion(e, errCourante);
+    try {
+      for (std::size_t debut = 0; debut < identifiants.size(); debut += parInstruction) {
+        const auto groupe =
+            identifiants.subspan(debut, std::min(parInstruction, identifiants.size() - debut));
+        if (groupe.size() > 1) {
+          insereGroupe(e, nomTbl, groupe, operation, bilan);
+        } else {
+          insereDansLot(e, nomTbl, groupe.front(), operation, bilan);
+        }
       }
-      errPropage(action::kLeve);
+      e.db->CommitTrans();
+      if (errCourante.numero != 0) errPropage(action::kLeve);
+      fait = true;
+    } catch (const RunError&) {
+      const bool reessai = essai < kEssais && interblocage(e) && !db::attenteInterrompue();
+      annuleLot(e);
+      if (!reessai) throw;
+      std::this_thread::sleep_for(kPause * (1 << essai));
     }
   }
-  ++e.nbInseres;
+  e.nbInseres += bilan.inseres + bilan.doublons;
+  e.nbDoublons += bilan.doublons;
 }
 
 std::string cheminFichierMvt() {
@@ -313,15 +444,27 @@ files::LockedFile mvtOuvreFichier() {
   return fichier;
 }
 
-void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {
+std::string mvtEnregistrement(std::string_view nom, const db::Recordset& rs) {
   std::vector<ColonneMvt> colonnes;
   colonnes.reserve(static_cast<std::size_t>(rs.nbChamps()));
   for (int i = 0; i < rs.nbChamps(); ++i) {
     colonnes.push_back({rs.champ(i).type, &rs.valeur(i), rs.champ(i).nom});
   }
-  const std::string enregistrement = enregistrementMvt(nom, colonnes);
-  files::LockedFile fichier = mvtOuvreFichier();
-  ajouteEnregistrementMvt(fichier, enregistrement);
+  return enregistrementMvt(nom, colonnes);
+}
+
+void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {
+  mvtEcritEnregistrements(mvtEnregistrement(nom, rs), 1);
+}
+
+void mvtEcritEnregistrements(std::string_view enregistrements, std::int64_t nb) {
+  if (enregistrements.empty()) return;
+  // The lock is held for this one write only.
+  {
+    files::LockedFile fichier = mvtOuvreFichier();
+    ajouteEnregistrementMvt(fichier, enregistrements);
+  }
+  etat().nbEnregistrements += nb;
 }
 
 }  // namespace regen

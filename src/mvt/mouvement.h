@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ struct EtatMvt {
   std::string descriptifAbsent;
   // MVTS_OVAN rows written (or found already there) since mvtInit.
   std::int64_t nbInseres = 0;
+  // Of those, the rows found already there (duplicate key 3022).
+  std::int64_t nbDoublons = 0;
+  // Movement-file records appended since mvtInit.
+  std::int64_t nbEnregistrements = 0;
   char finEnreg = '\xFF';
   std::string sqlInsertion;  // the INSERT of a movement for the base, made at the first one
 };
@@ -71,9 +76,24 @@ bool estTblMouvementable(std::string_view nom);
 // (duplicate key 3022) counts as written; any other failure is raised.
 void mvtInsere(std::string_view nom, double identifiant, std::string_view operation);
 
+// Inserts the MVTS_OVAN rows of movements of one table in one transaction,
+// committed before it returns: a chunk of rows per statement where the base
+// takes it, else one statement per row. Rows already there count as written,
+// as with mvtInsere; any other failure rolls the whole transaction back and is
+// raised with the message mvtInsere would give for that row.
+void mvtInsereLot(std::string_view nom, std::span<const double> identifiants,
+                  std::string_view operation);
+
+// The movement-file record of the current row of `rs` (enregistrementMvt).
+std::string mvtEnregistrement(std::string_view nom, const db::Recordset& rs);
+
 // Appends the movement-file record of the current row of `rs`, whole or not
 // at all.
 void mvtEcritFichier(std::string_view nom, const db::Recordset& rs);
+
+// Appends `nb` whole records, already joined, with one write under one lock
+// of the file: all of them or none.
+void mvtEcritEnregistrements(std::string_view enregistrements, std::int64_t nb);
 
 // The movement file (parameter folder + file name), open at its end and
 // locked; see ouvreFichierMvt.
