@@ -14,6 +14,7 @@
 #include "db/providers/mariadb/attente.h"
 #include "db/providers/mariadb/curseur.h"
 #include "db/providers/mariadb/erreur.h"
+#include "db/types_moteurs.h"
 #include "platform/texte.h"
 
 namespace regen::db::mariadb {
@@ -382,7 +383,7 @@ std::vector<InfoChamp> ConnexionMariadb::colonnes(std::string_view table) {
                " FROM information_schema.COLUMNS"
                " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
                {std::string(table)})) {
-    InfoChamp c = champCatalogue(
+    InfoChamp c = champCatalogueMariadb(
         texteDe(ligne[0]), texteDe(ligne[1]), texteDe(ligne[2]), entierDe(ligne[3]),
         static_cast<std::int32_t>(std::clamp<std::int64_t>(entierDe(ligne[4]), 0, 1000)),
         static_cast<std::int32_t>(std::clamp<std::int64_t>(entierDe(ligne[5]), 0, 1000)));

@@ -10,7 +10,7 @@
 
 #include "db/providers/mariadb/attente.h"
 #include "db/providers/mariadb/erreur.h"
-#include "platform/texte.h"
+#include "db/types_moteurs.h"
 
 namespace regen::db::mariadb {
 
@@ -28,8 +28,6 @@ constexpr std::uint64_t kLigneLongueSupposee = 1u << 20;
 constexpr std::uint64_t kOctetsValeur = 16;
 constexpr std::uint64_t kOctetsNombre = 8;
 constexpr unsigned int kJeuBinaire = 63;
-// Every decimal of at most this many digits and no scale fits 32 bits.
-constexpr std::int32_t kChiffresEntier32 = 9;
 
 struct TypeServeur {
   enum_field_types code = MYSQL_TYPE_VAR_STRING;
@@ -45,142 +43,63 @@ std::int32_t tailleBornee(std::int64_t longueur) {
       std::clamp<std::int64_t>(longueur, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-InfoChamp champDe(std::string nom, const TypeServeur& t) {
-  InfoChamp c;
-  c.nom = std::move(nom);
-  switch (t.code) {
+// The family under which the database layer types a server type.
+FamilleMariadb familleDe(enum_field_types code) {
+  switch (code) {
     case MYSQL_TYPE_TINY:
-      // The movement record carries a tiny integer as one unsigned byte.
-      c.type = t.nonSigne ? ado::adUnsignedTinyInt : ado::adSmallInt;
-      break;
+      return FamilleMariadb::entier8;
     case MYSQL_TYPE_SHORT:
-      c.type = t.nonSigne ? ado::adInteger : ado::adSmallInt;
-      break;
+      return FamilleMariadb::entier16;
     case MYSQL_TYPE_INT24:
-      c.type = ado::adInteger;
-      break;
+      return FamilleMariadb::entier24;
     case MYSQL_TYPE_LONG:
-      c.type = t.nonSigne ? ado::adDouble : ado::adInteger;
-      break;
+      return FamilleMariadb::entier32;
     case MYSQL_TYPE_LONGLONG:
-      // As the product's identifiers: a double, exact up to 2^53.
-      c.type = ado::adDouble;
-      break;
+      return FamilleMariadb::entier64;
     case MYSQL_TYPE_YEAR:
-      c.type = ado::adSmallInt;
-      break;
+      return FamilleMariadb::annee;
     case MYSQL_TYPE_FLOAT:
-      c.type = ado::adSingle;
-      break;
+      return FamilleMariadb::reel32;
     case MYSQL_TYPE_DOUBLE:
-      c.type = ado::adDouble;
-      break;
+      return FamilleMariadb::reel64;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-      // The movement record carries a numeric column as a 32-bit integer:
-      // other decimals (the identifier form DECIMAL(15,0) among them) travel
-      // as doubles.
-      c.type = t.echelle == 0 && t.precision > 0 && t.precision <= kChiffresEntier32
-                   ? ado::adNumeric
-                   : ado::adDouble;
-      c.precision = t.precision;
-      c.echelle = t.echelle;
-      // A double of length 15 is what the MySQL DDL writes as DECIMAL(15,0).
-      if (c.type == ado::adDouble && t.echelle == 0) c.taille = t.precision;
-      break;
+      return FamilleMariadb::decimal;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
-      c.type = ado::adDate;
-      break;
+      return FamilleMariadb::date;
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_DATETIME2:
     case MYSQL_TYPE_TIMESTAMP:
     case MYSQL_TYPE_TIMESTAMP2:
-      c.type = ado::adDBTimeStamp;
-      break;
+      return FamilleMariadb::horodatage;
     case MYSQL_TYPE_TIME:
     case MYSQL_TYPE_TIME2:
-      c.type = ado::adDate;
-      break;
+      return FamilleMariadb::heure;
     case MYSQL_TYPE_BIT:
-      c.type = t.longueur == 1 ? ado::adBoolean : ado::adBinary;
-      c.taille = c.type == ado::adBoolean ? 0 : tailleBornee((t.longueur + 7) / 8);
-      break;
+      return FamilleMariadb::bit;
     case MYSQL_TYPE_STRING:
-      c.type = t.binaire ? ado::adBinary : ado::adWChar;
-      c.taille = tailleBornee(t.longueur);
-      break;
+      return FamilleMariadb::texteFixe;
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
-      c.type = t.binaire ? ado::adLongVarBinary : ado::adLongVarWChar;
-      break;
+      return FamilleMariadb::texteLong;
     case MYSQL_TYPE_JSON:
-      c.type = ado::adLongVarWChar;
-      break;
+      return FamilleMariadb::json;
     case MYSQL_TYPE_GEOMETRY:
-      c.type = ado::adLongVarBinary;
-      break;
+      return FamilleMariadb::geometrie;
     case MYSQL_TYPE_NULL:
-      c.type = ado::adVariant;
-      break;
+      return FamilleMariadb::nul;
     default:  // VARCHAR, VAR_STRING, ENUM, SET and the types of later servers
-      c.type = t.binaire ? ado::adBinary : ado::adVarWChar;
-      c.taille = tailleBornee(t.longueur);
-      break;
+      return FamilleMariadb::texteVariable;
   }
-  return c;
 }
 
-struct NomType {
-  std::string_view nom;
-  enum_field_types code;
-  bool binaire;
-};
-
-constexpr std::array kNomsTypes{
-    NomType{"tinyint", MYSQL_TYPE_TINY, false},
-    NomType{"smallint", MYSQL_TYPE_SHORT, false},
-    NomType{"mediumint", MYSQL_TYPE_INT24, false},
-    NomType{"int", MYSQL_TYPE_LONG, false},
-    NomType{"integer", MYSQL_TYPE_LONG, false},
-    NomType{"bigint", MYSQL_TYPE_LONGLONG, false},
-    NomType{"float", MYSQL_TYPE_FLOAT, false},
-    NomType{"double", MYSQL_TYPE_DOUBLE, false},
-    NomType{"real", MYSQL_TYPE_DOUBLE, false},
-    NomType{"decimal", MYSQL_TYPE_NEWDECIMAL, false},
-    NomType{"numeric", MYSQL_TYPE_NEWDECIMAL, false},
-    NomType{"date", MYSQL_TYPE_DATE, false},
-    NomType{"datetime", MYSQL_TYPE_DATETIME, false},
-    NomType{"timestamp", MYSQL_TYPE_TIMESTAMP, false},
-    NomType{"time", MYSQL_TYPE_TIME, false},
-    NomType{"year", MYSQL_TYPE_YEAR, false},
-    NomType{"bit", MYSQL_TYPE_BIT, false},
-    NomType{"char", MYSQL_TYPE_STRING, false},
-    NomType{"varchar", MYSQL_TYPE_VAR_STRING, false},
-    NomType{"binary", MYSQL_TYPE_STRING, true},
-    NomType{"varbinary", MYSQL_TYPE_VAR_STRING, true},
-    NomType{"tinytext", MYSQL_TYPE_TINY_BLOB, false},
-    NomType{"text", MYSQL_TYPE_BLOB, false},
-    NomType{"mediumtext", MYSQL_TYPE_MEDIUM_BLOB, false},
-    NomType{"longtext", MYSQL_TYPE_LONG_BLOB, false},
-    NomType{"tinyblob", MYSQL_TYPE_TINY_BLOB, true},
-    NomType{"blob", MYSQL_TYPE_BLOB, true},
-    NomType{"mediumblob", MYSQL_TYPE_MEDIUM_BLOB, true},
-    NomType{"longblob", MYSQL_TYPE_LONG_BLOB, true},
-    NomType{"enum", MYSQL_TYPE_ENUM, false},
-    NomType{"set", MYSQL_TYPE_SET, false},
-    NomType{"json", MYSQL_TYPE_JSON, false},
-    NomType{"geometry", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"point", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"linestring", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"polygon", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"multipoint", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"multilinestring", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"multipolygon", MYSQL_TYPE_GEOMETRY, true},
-    NomType{"geometrycollection", MYSQL_TYPE_GEOMETRY, true},
-};
+InfoChamp champDe(std::string nom, const TypeServeur& t) {
+  return champMariadb(std::move(nom), ColonneMariadb{familleDe(t.code), t.nonSigne, t.binaire,
+                                                     t.longueur, t.precision, t.echelle});
+}
 
 // How a column's value is received and turned into a Valeur.
 enum class Nature { entier, reel32, reel, decimal, date, heure, bit, texte, octets };
@@ -267,24 +186,6 @@ double reelDe(std::string_view texte) {
 }
 
 }  // namespace
-
-InfoChamp champCatalogue(std::string nom, std::string_view typeDonnee, std::string_view typeColonne,
-                         std::int64_t longueur, std::int32_t precision, std::int32_t echelle) {
-  const std::string type = text::lower(text::trim(typeDonnee));
-  TypeServeur t;
-  const auto connu = std::find_if(kNomsTypes.begin(), kNomsTypes.end(),
-                                  [&](const NomType& n) { return n.nom == type; });
-  if (connu != kNomsTypes.end()) {
-    t.code = connu->code;
-    t.binaire = connu->binaire;
-  }
-  t.nonSigne = text::findNoCase(typeColonne, "unsigned") != std::string::npos;
-  // A BIT column gives its width in bits as its precision.
-  t.longueur = t.code == MYSQL_TYPE_BIT ? precision : longueur;
-  t.precision = precision;
-  t.echelle = echelle;
-  return champDe(std::move(nom), t);
-}
 
 struct CurseurMariadb::Tampons {
   struct Colonne {

@@ -2,25 +2,17 @@
 // statement: either from a read-only cursor that the server keeps, fetched by
 // chunks, so that the connection stays free for other statements while the
 // rows are read; or, for the catalog's small results, read into memory at
-// once. Also the ADO type of a server column, shared with the catalog.
+// once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "db/provider.h"
 #include "db/providers/mariadb/lien.h"
 
 namespace regen::db::mariadb {
-
-// The field of a column as information_schema.COLUMNS describes it:
-// DATA_TYPE ("varchar"), COLUMN_TYPE ("int(10) unsigned"), the length in
-// characters of texts (bytes of binaries), and the numeric precision and scale.
-InfoChamp champCatalogue(std::string nom, std::string_view typeDonnee, std::string_view typeColonne,
-                         std::int64_t longueur, std::int32_t precision, std::int32_t echelle);
 
 class CurseurMariadb final : public Curseur {
  public:

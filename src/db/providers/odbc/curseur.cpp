@@ -10,8 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "db/providers/mariadb/curseur.h"
-#include "db/providers/sqlite/curseur.h"
+#include "db/types_moteurs.h"
 #include "platform/texte.h"
 #include "support/run_error.h"
 
@@ -288,13 +287,13 @@ std::string texteSql(const std::vector<SQLCHAR>& octets) {
 InfoChamp champSql(std::string nom, const TypeSql& type, Moteur moteur) {
   InfoChamp champ;
   if (moteur == Moteur::sqlite) {
-    champ = sqlite::champDeclare(std::move(nom), declarationSqlite(type));
+    champ = champDeclareSqlite(std::move(nom), declarationSqlite(type));
   } else if (moteur == Moteur::mariadb) {
     // A BIT column's size is its width in bits, which the catalog gives as
     // its precision.
-    champ = mariadb::champCatalogue(std::move(nom), type.nomType, type.nonSigne ? "unsigned" : "",
-                                    static_cast<std::int64_t>(tailleBornee(type.taille)),
-                                    tailleBornee(type.taille), type.decimales);
+    champ = champCatalogueMariadb(std::move(nom), type.nomType, type.nonSigne ? "unsigned" : "",
+                                  static_cast<std::int64_t>(tailleBornee(type.taille)),
+                                  tailleBornee(type.taille), type.decimales);
   } else {
     champ.nom = std::move(nom);
     champ.type = typeAdo(type);

@@ -10,6 +10,7 @@
 #include "db/providers/sqlite/collation.h"
 #include "db/providers/sqlite/curseur.h"
 #include "db/providers/sqlite/erreur.h"
+#include "db/types_moteurs.h"
 #include "platform/texte.h"
 
 namespace regen::db::sqlite {
@@ -410,7 +411,7 @@ std::vector<InfoChamp> ConnexionSqlite::colonnes(std::string_view table) {
     // Hidden columns of virtual tables are not fields.
     if (sqlite3_column_int(instruction.get(), 4) != 1) {
       const std::string type = colonneTexte(instruction.get(), 1);
-      champs.push_back(champDeclare(colonneTexte(instruction.get(), 0), type));
+      champs.push_back(champDeclareSqlite(colonneTexte(instruction.get(), 0), type));
       champs.back().nullable = sqlite3_column_int(instruction.get(), 2) == 0;
       if (sqlite3_column_int(instruction.get(), 3) > 0) {
         cles.push_back(champs.size() - 1);

@@ -1,24 +1,14 @@
 // Reading of a statement's rows by the SQLite provider: one row at a time with
-// sqlite3_step, the values typed from the columns' declared types. Also the
-// ADO type of a declared column type, shared with the catalog.
+// sqlite3_step, the values typed from the columns' declared types.
 #pragma once
 
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "db/provider.h"
 #include "db/providers/sqlite/lien.h"
 
 namespace regen::db::sqlite {
-
-// The field of a column named `nom` declared with the type `typeDeclare`
-// ("TEXT(50)", "COUNTER", "DECIMAL(10,2)"...): the code of the Access type
-// that holds its values, so that every value reaches the movement record
-// (doc/fichier-mouvements.md). A column without declared type reads as
-// adVariant; the movement record takes each of its values by its kind.
-InfoChamp champDeclare(std::string nom, std::string_view typeDeclare);
 
 class CurseurSqlite final : public Curseur {
  public:
