@@ -30,8 +30,8 @@ std::string SsqlDialecte::SSQLToPasNULL(std::string_view expression, std::int32_
   enum class Cas { TexteDeTexte, TexteDAutre, Valeur };
   Cas cas = Cas::Valeur;
   if (ado::estTexte(typeDestination)) {
-    const bool sourceTexte =
-        ado::estTexte(typeSource) || typeSource == 0 || typeSource == 10 || typeSource == 13;
+    const bool sourceTexte = ado::estTexte(typeSource) || typeSource == ado::adEmpty ||
+                             typeSource == ado::adError || typeSource == ado::adIUnknown;
     cas = sourceTexte ? Cas::TexteDeTexte : Cas::TexteDAutre;
   }
   std::string out;

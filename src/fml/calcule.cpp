@@ -35,14 +35,14 @@ cFmlElt arithmetique(std::string_view op, const cFmlElt& a, const cFmlElt& b) {
     // personal data, and messages reach the journal.
     r = erreurCalcul(errfml::kCalcul, "Valeur non numérique pour l'opérateur " + std::string(op));
   } else if (op == "/" && *nb == 0) {
-    r = erreurCalcul(fml::errvb::kDivision, "Division par zéro");
+    r = erreurCalcul(errnum::kDivisionZero, "Division par zéro");
   } else {
     const double v = op == "*"   ? *na * *nb
                      : op == "/" ? *na / *nb
                      : op == "+" ? *na + *nb
                                  : *na - *nb;
     r = std::isfinite(v) ? cFmlElt::valeur(fml::nombreGeneral(v))
-                         : erreurCalcul(fml::errvb::kDepassement, "Dépassement de capacité");
+                         : erreurCalcul(errnum::kDepassement, "Dépassement de capacité");
   }
   return r;
 }

@@ -15,12 +15,6 @@
 
 namespace regen::fml {
 
-// The evaluator's error numbers, from the program's catalogue.
-namespace errvb {
-inline constexpr std::int32_t kDivision = errnum::kDivisionZero;
-inline constexpr std::int32_t kDepassement = errnum::kDepassement;
-}  // namespace errvb
-
 using db::basic::erreurArgument;
 using db::basic::erreurDepassement;
 using db::basic::erreurNull;

@@ -15,6 +15,7 @@
 #include "fml/format_vb.h"
 #include "fml/semaine.h"
 #include "platform/texte.h"
+#include "support/chaines.h"
 #include "support/fic_seq.h"
 
 namespace regen {
@@ -31,11 +32,9 @@ constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-// Run-time errors of the language that only the formula functions raise.
-constexpr std::int32_t kEspaceChaine = 14;    // "Espace de chaîne insuffisant"
-constexpr std::int32_t kNonDisponible = 110;  // also the number of its message text
-
-[[noreturn]] void texteTropLong() { raiseError(kEspaceChaine, "Espace de chaîne insuffisant"); }
+[[noreturn]] void texteTropLong() {
+  raiseError(errnum::kEspaceChaine, "Espace de chaîne insuffisant");
+}
 
 void verifieLongueur(std::size_t octets) {
   if (octets > kTexteMaxFml) texteTropLong();
@@ -242,7 +241,9 @@ cFmlElt concat(const Appel& a) {
   return val(Valeur(s));
 }
 
-cFmlElt pasImplemente(const Appel&) { raiseError(kNonDisponible, resTexte(kNonDisponible)); }
+cFmlElt pasImplemente(const Appel&) {
+  raiseError(errnum::kFonctionNonDisponible, resTexte(chaine::kPasImplemente));
+}
 
 using Fonction = cFmlElt (*)(const Appel&);
 

@@ -16,6 +16,7 @@ inline constexpr std::int32_t kMemoire = 7;        // "Mémoire insuffisante"
 inline constexpr std::int32_t kIndice = 9;         // index outside the list
 inline constexpr std::int32_t kDivisionZero = 11;  // division by zero
 inline constexpr std::int32_t kTypeIncompatible = 13;
+inline constexpr std::int32_t kEspaceChaine = 14;  // "Espace de chaîne insuffisant"
 inline constexpr std::int32_t kFichierIntrouvable = 53;
 inline constexpr std::int32_t kErreurES = 57;  // device input/output error
 inline constexpr std::int32_t kDisquePlein = 61;
@@ -25,6 +26,8 @@ inline constexpr std::int32_t kErreurAcces = 75;  // path or file access error
 inline constexpr std::int32_t kCheminIntrouvable = 76;
 inline constexpr std::int32_t kObjetNonDefini = 91;  // object variable not set
 inline constexpr std::int32_t kNullIncorrect = 94;   // "Utilisation incorrecte de Null"
+// A formula function this program does not provide ("non implémenté").
+inline constexpr std::int32_t kFonctionNonDisponible = 110;
 inline constexpr std::int32_t kRessourceIntrouvable = 326;
 inline constexpr std::int32_t kNbArguments = 450;  // wrong number of arguments
 

@@ -20,12 +20,30 @@ struct CasType {
 
 TEST(DbFldTest, NormalisesTheGivenTypeAndKeepsTheLengthOfTextsAndDoubles) {
   const CasType cas[] = {
-      {2, 2, 2, 0},        {3, 4, 3, 0},        {4, 4, 4, 0},       {5, 15, 5, 15},
-      {6, 8, 6, 0},        {7, 8, 7, 0},        {11, 1, 11, 0},     {17, 1, 17, 0},
-      {131, 15, 131, 0},   {203, 0, 203, 0},    {205, 0, 205, 0},   {16, 1, 17, 0},
-      {128, 10, 205, 0},   {129, 10, 130, 10},  {130, 8, 130, 8},   {133, 0, 7, 0},
-      {135, 0, 7, 0},      {139, 8, 5, 8},      {200, 30, 202, 30}, {200, 1999, 202, 1999},
-      {200, 2000, 203, 0}, {202, 2000, 203, 0}, {202, 50, 202, 50}, {201, 0, 203, 0},
+      {ado::adSmallInt, 2, ado::adSmallInt, 0},
+      {ado::adInteger, 4, ado::adInteger, 0},
+      {ado::adSingle, 4, ado::adSingle, 0},
+      {ado::adDouble, 15, ado::adDouble, 15},
+      {ado::adCurrency, 8, ado::adCurrency, 0},
+      {ado::adDate, 8, ado::adDate, 0},
+      {ado::adBoolean, 1, ado::adBoolean, 0},
+      {ado::adUnsignedTinyInt, 1, ado::adUnsignedTinyInt, 0},
+      {ado::adNumeric, 15, ado::adNumeric, 0},
+      {ado::adLongVarWChar, 0, ado::adLongVarWChar, 0},
+      {ado::adLongVarBinary, 0, ado::adLongVarBinary, 0},
+      {ado::adTinyInt, 1, ado::adUnsignedTinyInt, 0},
+      {ado::adBinary, 10, ado::adLongVarBinary, 0},
+      {ado::adChar, 10, ado::adWChar, 10},
+      {ado::adWChar, 8, ado::adWChar, 8},
+      {ado::adDBDate, 0, ado::adDate, 0},
+      {ado::adDBTimeStamp, 0, ado::adDate, 0},
+      {ado::adVarNumeric, 8, ado::adDouble, 8},
+      {ado::adVarChar, 30, ado::adVarWChar, 30},
+      {ado::adVarChar, 1999, ado::adVarWChar, 1999},
+      {ado::adVarChar, 2000, ado::adLongVarWChar, 0},
+      {ado::adVarWChar, 2000, ado::adLongVarWChar, 0},
+      {ado::adVarWChar, 50, ado::adVarWChar, 50},
+      {ado::adLongVarChar, 0, ado::adLongVarWChar, 0},
   };
   for (const CasType& c : cas) {
     DbFld f;
@@ -47,13 +65,19 @@ struct CasLecture {
 
 TEST(DbFldTest, DerivedReadingsFollowTheType) {
   const CasLecture cas[] = {
-      {2, 0, 5, 6, true, false, 2},        {3, 0, 15, 25, true, false, 3},
-      {4, 0, 15, 25, true, false, 4},      {5, 15, 15, 25, true, false, 5},
-      {6, 0, 15, 25, true, false, 6},      {7, 0, 10, 10, false, false, 7},
-      {11, 0, 1, 1, false, false, 11},     {17, 0, 3, 3, true, false, 17},
-      {131, 0, 0, 0, true, false, 131},    {203, 0, 0, 0, false, true, 203},
-      {202, 30, 30, 30, false, true, 202}, {130, 8, 8, 8, false, true, 202},
-      {205, 0, 0, 0, false, false, 205},
+      {ado::adSmallInt, 0, 5, 6, true, false, ado::adSmallInt},
+      {ado::adInteger, 0, 15, 25, true, false, ado::adInteger},
+      {ado::adSingle, 0, 15, 25, true, false, ado::adSingle},
+      {ado::adDouble, 15, 15, 25, true, false, ado::adDouble},
+      {ado::adCurrency, 0, 15, 25, true, false, ado::adCurrency},
+      {ado::adDate, 0, 10, 10, false, false, ado::adDate},
+      {ado::adBoolean, 0, 1, 1, false, false, ado::adBoolean},
+      {ado::adUnsignedTinyInt, 0, 3, 3, true, false, ado::adUnsignedTinyInt},
+      {ado::adNumeric, 0, 0, 0, true, false, ado::adNumeric},
+      {ado::adLongVarWChar, 0, 0, 0, false, true, ado::adLongVarWChar},
+      {ado::adVarWChar, 30, 30, 30, false, true, ado::adVarWChar},
+      {ado::adWChar, 8, 8, 8, false, true, ado::adVarWChar},
+      {ado::adLongVarBinary, 0, 0, 0, false, false, ado::adLongVarBinary},
   };
   for (const CasLecture& c : cas) {
     DbFld f;
@@ -102,10 +126,10 @@ TEST(DbFldTest, IdentifierCapableTypesDependOnTheDialect) {
     std::int32_t dialecte, typ, lg, attendu;
   };
   const Cas cas[] = {
-      {dialecte::kAccess, 5, 8, 2},    {dialecte::kAccess, 131, 15, 0},
-      {dialecte::kOracle, 131, 0, 2},  {dialecte::kOracle, 139, 0, 2},
-      {dialecte::kMySql, 131, 15, 2},  {dialecte::kMySql, 131, 10, 0},
-      {dialecte::kSqlServer, 3, 4, 0}, {dialecte::kSqlServer, 5, 8, 2},
+      {dialecte::kAccess, ado::adDouble, 8, 2},     {dialecte::kAccess, ado::adNumeric, 15, 0},
+      {dialecte::kOracle, ado::adNumeric, 0, 2},    {dialecte::kOracle, ado::adVarNumeric, 0, 2},
+      {dialecte::kMySql, ado::adNumeric, 15, 2},    {dialecte::kMySql, ado::adNumeric, 10, 0},
+      {dialecte::kSqlServer, ado::adInteger, 4, 0}, {dialecte::kSqlServer, ado::adDouble, 8, 2},
   };
   for (const Cas& c : cas) {
     EXPECT_EQ(isIdtSD(c.dialecte, c.typ, c.lg), c.attendu)
@@ -132,27 +156,29 @@ struct CasDDL {
 
 TEST(DbFldTest, TypeTextOfEveryDialect) {
   const CasDDL cas[] = {
-      {2, 0, " SMALLINT", " SMALLINT", " NUMBER(5,0)", " SMALLINT"},
-      {3, 0, " INT", " INT", " NUMBER(10,0)", " INT"},
-      {4, 0, " REAL", " FLOAT", " FLOAT", " SINGLE"},
-      {5, 8, " FLOAT", " DOUBLE", " NUMBER", " DOUBLE"},
-      {5, 15, " FLOAT", " DECIMAL(15,0)", " NUMBER", " DOUBLE"},
-      {6, 0, " MONEY", " DOUBLE", " NUMBER", " CURRENCY"},
-      {139, 0, " FLOAT", " DOUBLE", " NUMBER", " DOUBLE"},
-      {7, 0, " DATETIME", " DATETIME", " DATE", " DATETIME"},
-      {135, 0, " DATETIME", " DATETIME", " DATE", " DATETIME"},
-      {11, 1, " BIT NOT NULL DEFAULT 0", " NUMERIC(1)", " NUMBER(1,0) DEFAULT 0", " BIT"},
-      {16, 1, " TINYINT", " TINYINT UNSIGNED", " NUMBER(3,0)", " BYTE"},
-      {17, 1, " TINYINT", " TINYINT UNSIGNED", " NUMBER(3,0)", " BYTE"},
-      {205, 0, " VARBINARY(max)", " LONGBLOB", " BLOB", " LONGBINARY"},
-      {130, 8, " NVARCHAR(8)", " CHAR(8)", " CHAR(8)", " CHAR(8)"},
-      {129, 3, " NVARCHAR(3)", " CHAR(3)", " CHAR(3)", " CHAR(3)"},
-      {202, 30, " NVARCHAR(30)", " CHAR(30)", " VARCHAR2(30)", " VARCHAR(30)"},
-      {202, 0, " NVARCHAR(0)", " CHAR(0)", " VARCHAR2(4000)", " VARCHAR(0)"},
-      {202, 4000, " NVARCHAR(4000)", " CHAR(4000)", " VARCHAR2(4000)", " VARCHAR(4000)"},
-      {203, 0, " NTEXT", " MEDIUMTEXT", " VARCHAR2(4000)", " LONGTEXT"},
-      {201, 0, " NTEXT", " MEDIUMTEXT", " VARCHAR2(4000)", " LONGTEXT"},
-      {200, 60, " NTEXT", " MEDIUMTEXT", " VARCHAR2(60)", " VARCHAR(60)"},
+      {ado::adSmallInt, 0, " SMALLINT", " SMALLINT", " NUMBER(5,0)", " SMALLINT"},
+      {ado::adInteger, 0, " INT", " INT", " NUMBER(10,0)", " INT"},
+      {ado::adSingle, 0, " REAL", " FLOAT", " FLOAT", " SINGLE"},
+      {ado::adDouble, 8, " FLOAT", " DOUBLE", " NUMBER", " DOUBLE"},
+      {ado::adDouble, 15, " FLOAT", " DECIMAL(15,0)", " NUMBER", " DOUBLE"},
+      {ado::adCurrency, 0, " MONEY", " DOUBLE", " NUMBER", " CURRENCY"},
+      {ado::adVarNumeric, 0, " FLOAT", " DOUBLE", " NUMBER", " DOUBLE"},
+      {ado::adDate, 0, " DATETIME", " DATETIME", " DATE", " DATETIME"},
+      {ado::adDBTimeStamp, 0, " DATETIME", " DATETIME", " DATE", " DATETIME"},
+      {ado::adBoolean, 1, " BIT NOT NULL DEFAULT 0", " NUMERIC(1)", " NUMBER(1,0) DEFAULT 0",
+       " BIT"},
+      {ado::adTinyInt, 1, " TINYINT", " TINYINT UNSIGNED", " NUMBER(3,0)", " BYTE"},
+      {ado::adUnsignedTinyInt, 1, " TINYINT", " TINYINT UNSIGNED", " NUMBER(3,0)", " BYTE"},
+      {ado::adLongVarBinary, 0, " VARBINARY(max)", " LONGBLOB", " BLOB", " LONGBINARY"},
+      {ado::adWChar, 8, " NVARCHAR(8)", " CHAR(8)", " CHAR(8)", " CHAR(8)"},
+      {ado::adChar, 3, " NVARCHAR(3)", " CHAR(3)", " CHAR(3)", " CHAR(3)"},
+      {ado::adVarWChar, 30, " NVARCHAR(30)", " CHAR(30)", " VARCHAR2(30)", " VARCHAR(30)"},
+      {ado::adVarWChar, 0, " NVARCHAR(0)", " CHAR(0)", " VARCHAR2(4000)", " VARCHAR(0)"},
+      {ado::adVarWChar, 4000, " NVARCHAR(4000)", " CHAR(4000)", " VARCHAR2(4000)",
+       " VARCHAR(4000)"},
+      {ado::adLongVarWChar, 0, " NTEXT", " MEDIUMTEXT", " VARCHAR2(4000)", " LONGTEXT"},
+      {ado::adLongVarChar, 0, " NTEXT", " MEDIUMTEXT", " VARCHAR2(4000)", " LONGTEXT"},
+      {ado::adVarChar, 60, " NTEXT", " MEDIUMTEXT", " VARCHAR2(60)", " VARCHAR(60)"},
   };
   for (const CasDDL& c : cas) {
     EXPECT_EQ(typeSQL(dialecte::kSqlServer, c.typ, c.lg, "f"), c.sqlServer) << "type " << c.typ;
@@ -168,11 +194,13 @@ TEST(DbFldTest, TypesWithoutDDLRaiseTheDialectsMessage) {
     const char* message;
   };
   const Cas cas[] = {
-      {dialecte::kSqlServer, 131, "(CreeFldSQLS::) Type 131 non géré pour créér le champ prix"},
-      {dialecte::kSqlServer, 128, "(CreeFldSQLS::) Type 128 non géré pour créér le champ prix"},
-      {dialecte::kMySql, 72, "(CreeFldMySQL::) ne gère pas le type 72"},
-      {dialecte::kOracle, 72, "(CreeFldORA::) Type 72 non géré pour créér le champ prix"},
-      {dialecte::kAccess, 72, "(CreeFldJet::) Type 72 non géré pour créér le champ prix"},
+      {dialecte::kSqlServer, ado::adNumeric,
+       "(CreeFldSQLS::) Type 131 non géré pour créér le champ prix"},
+      {dialecte::kSqlServer, ado::adBinary,
+       "(CreeFldSQLS::) Type 128 non géré pour créér le champ prix"},
+      {dialecte::kMySql, ado::adGUID, "(CreeFldMySQL::) ne gère pas le type 72"},
+      {dialecte::kOracle, ado::adGUID, "(CreeFldORA::) Type 72 non géré pour créér le champ prix"},
+      {dialecte::kAccess, ado::adGUID, "(CreeFldJet::) Type 72 non géré pour créér le champ prix"},
   };
   for (const Cas& c : cas) {
     try {
