@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12 packages), configures,
 # builds, starts a throw-away MariaDB server, runs the whole test suite and
-# stops the server; under CI (CI=true), or with REGENERATOR_SANITIZE=ON, runs
+# stops the server (under CI, CI=true, the clang-tidy pass runs beside the
+# tests); under CI, or with REGENERATOR_SANITIZE=ON, runs
 # the suite once more in a build instrumented by AddressSanitizer and
 # UndefinedBehaviorSanitizer (REGENERATOR_SANITIZE=OFF leaves it out).
 # Usage: tools/run-tests.sh [ctest args]
@@ -63,11 +64,23 @@ tidy_sources() {
     done | sort -u
 }
 mapfile -t tidy_files < <(tidy_sources)
-if ((${#tidy_files[@]})); then
-  printf '%s\n' "${tidy_files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
-fi
+printf '%s\n' "${tidy_files[@]}" >"$build/clang-tidy.files"
+# The commit whose sources this pass checks, when the tree holds no change.
+tidy_head=
 if git diff --quiet HEAD -- src .clang-tidy && [ -z "$(git ls-files --others --exclude-standard -- src)" ]; then
-  git rev-parse HEAD >"$tidy_ok"
+  tidy_head=$(git rev-parse HEAD)
+fi
+tidy_log="$build/clang-tidy.log"
+tidy_pid=
+tidy_run() {
+  [ ! -s "$build/clang-tidy.files" ] ||
+    xargs -r -a "$build/clang-tidy.files" -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
+}
+# Under CI the pass runs at the lowest priority beside the plain suite (below);
+# elsewhere it runs now, before the tests.
+if [ "${CI:-}" != true ]; then
+  tidy_run
+  [ -z "$tidy_head" ] || echo "$tidy_head" >"$tidy_ok"
 fi
 
 REGEN_MARIADB_ENV=$(tools/mariadb-test-server.sh start)
@@ -76,6 +89,7 @@ build_san=${BUILD_DIR_SANITIZE:-$build-sanitize}
 san_pid=
 finish() {
   [ -z "$san_pid" ] || kill -- "-$san_pid" 2>/dev/null || true
+  [ -z "$tidy_pid" ] || kill -- "-$tidy_pid" 2>/dev/null || true
   tools/mariadb-test-server.sh stop "$REGEN_MARIADB_ENV"
 }
 trap finish EXIT
@@ -90,7 +104,29 @@ if [ "$sanitize" = ON ]; then
   san_pid=$!
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+if [ "${CI:-}" = true ]; then
+  export -f tidy_run
+  export build
+  setsid nice -n 19 bash -c tidy_run >"$tidy_log" 2>&1 &
+  tidy_pid=$!
+fi
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+
+if [ -n "$tidy_pid" ]; then
+  tidy_status=0
+  wait "$tidy_pid" || tidy_status=$?
+  tidy_pid=
+  if [ "$tidy_status" -ne 0 ]; then
+    echo "clang-tidy found problems (exit status $tidy_status):" >&2
+    cat "$tidy_log" >&2
+    status=1
+  elif [ -n "$tidy_head" ]; then
+    echo "$tidy_head" >"$tidy_ok"
+  fi
+fi
+[ "$status" -eq 0 ] || exit "$status"
 
 # The whole suite once more under the sanitizers. The program's children
 # inherit the options: a leak or undefined behaviour fails the test that met it.
