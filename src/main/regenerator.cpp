@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/generation.h"
 #include "mvt/mouvement.h"
+#include "mvt/rapport.h"
+#include "mvt/reprise.h"
 #include "mvt/utilisateur.h"
 #include "mvt/version.h"
 #include "mvt/volume.h"
@@ -59,6 +62,9 @@ struct ParametresRun {
   double idServeurMax = 0;
   bool sansMoi = false;
   std::int16_t modul = 0;
+  bool reprise = false;  // resume the checkpoint of the volume
+  bool essai = false;    // a plan: nothing is written
+  std::int32_t lot = 0;  // rows whose movements are written together; 0: row by row
 };
 
 [[noreturn]] void parametreInvalide(std::string_view nom, std::string_view valeur) {
@@ -72,6 +78,16 @@ std::int16_t litEntier16(std::string_view nom, const std::string& valeur) {
       valeur, reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
   if (!n || *n < -32768.5 || *n >= 32767.5) parametreInvalide(nom, valeur);
   return static_cast<std::int16_t>(std::nearbyint(*n));
+}
+
+// The rows of a chunk of `lot`: alone, kLotDefaut; else a whole number from
+// 1 to kLotMax.
+std::int32_t litLot(const std::string& valeur) {
+  if (text::trim(valeur).empty()) return kLotDefaut;
+  const auto n = text::parseNumber(
+      valeur, reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
+  if (!n || *n < 1 || *n > kLotMax || *n != std::floor(*n)) parametreInvalide("lot", valeur);
+  return static_cast<std::int32_t>(*n);
 }
 
 double litDouble(std::string_view nom, const std::string& valeur) {
@@ -94,6 +110,9 @@ ParametresRun litParametres() {
   }
   p.sansMoi = paramsCmd.existe("sansmoi") > 0;
   p.modul = litEntier16("modul", paramsCmd.getP("modul"));
+  p.reprise = paramsCmd.existe("reprise") > 0;
+  p.essai = paramsCmd.existe("essai") > 0;
+  if (paramsCmd.existe("lot") > 0) p.lot = litLot(paramsCmd.getP("lot"));
   return p;
 }
 
@@ -110,13 +129,25 @@ std::vector<std::string> tablesDe(const std::string& tbls) {
   return tables;
 }
 
-// What a successful run did, for its closing summary.
+// What a run did, for its closing summary and its report.
 struct Bilan {
   int tables = 0;
   std::int64_t lignes = 0;
-  std::string sansFichier;  // tables whose rows got no movement-file record
-  std::string enCours;      // the table in hand, for a failure's message
+  std::string sansFichier;                  // tables whose rows got no movement-file record
+  std::string enCours;                      // the table in hand, for a failure's message
+  std::vector<ResultatTable> resultats;     // the tables begun, in order
+  std::vector<std::string> avertissements;  // as said on standard error
+  std::optional<Reprise> reprise;           // the checkpoint, unless a trial
 };
+
+// A warning: on standard error, in the report, and in the journal unless
+// the journal never said it.
+void avertit(Bilan& bilan, const std::string& texte, const std::string& precision = "",
+             bool auJournal = true) {
+  if (auJournal) journal->add("Attention : " + texte);
+  std::cerr << programName() << ": attention : " << texte << precision << "\n";
+  bilan.avertissements.push_back(texte);
+}
 
 constexpr std::string_view kAbandon = "Abandon par l'utilisateur";
 
@@ -132,7 +163,7 @@ bool estAbandon(const RunError& e) { return e.numero() == errnum::kAbandon || in
 
 // The registry, the login, the volume and its module. A failure leaves its
 // error in errCourante and is raised.
-void ouvreVolume(const ParametresRun& run) {
+void ouvreVolume(const ParametresRun& run, Bilan& bilan) {
   vlmOptionControle(modul::kContact, kModuleRequis);
   vlmOptionControle(modul::kAgent, kModuleRequis);
   // The catalogue is checked when present, not required.
@@ -157,13 +188,13 @@ void ouvreVolume(const ParametresRun& run) {
   vlmChoisitModule(run.modul);
   const std::string& descriptif = etatMvt().descriptifAbsent;
   if (!descriptif.empty()) {
-    std::cerr
-        << programName() << ": attention : " << descriptif
-        << " introuvable, aucune table n'y est déclarée mouvementable (dossier du programme : "
-        << (std::getenv("REGENERATOR_HOME") ? "REGENERATOR_HOME"
-                                            : "celui de l'exécutable, "
-                                              "REGENERATOR_HOME absent")
-        << ")\n";
+    avertit(
+        bilan, descriptif + " introuvable, aucune table n'y est déclarée mouvementable",
+        std::string(" (dossier du programme : ") +
+            (std::getenv("REGENERATOR_HOME") ? "REGENERATOR_HOME"
+                                             : "celui de l'exécutable, REGENERATOR_HOME absent") +
+            ")",
+        false);
   }
   if (!vlmBaseMvt()) {
     errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
@@ -171,15 +202,67 @@ void ouvreVolume(const ParametresRun& run) {
   }
 }
 
+// The parameters that choose the rows, as the checkpoint keeps them.
+ParametresReprise parametresReprise(const ParametresRun& run) {
+  ParametresReprise p{run.volume, {}, run.sel, run.modul, run.idServeurMax, run.sansMoi, run.utl};
+  for (const std::string& t : tablesDe(run.tbls)) {
+    if (!t.empty()) p.tables.push_back(t);
+  }
+  return p;
+}
+
+// The checkpoint a run resumes: with `reprise`, the volume's checkpoint of
+// the same parameters; none without `reprise`, or when there is none (said).
+std::optional<PointReprise> repriseDeDepart(const ParametresRun& run, const std::string& chemin,
+                                            Bilan& bilan) {
+  std::optional<PointReprise> depart;
+  if (run.reprise) {
+    depart = litReprise(chemin);
+    if (!depart) {
+      avertit(bilan,
+              "reprise : aucun point de reprise " + chemin + ", toutes les lignes sont traitées");
+    } else if (const std::string diff =
+                   parametreDifferent(depart->parametres, parametresReprise(run));
+               !diff.empty()) {
+      raiseError(
+          errnum::kMessage,
+          "reprise : le paramètre " + diff + " diffère de celui du point de reprise " + chemin,
+          programName());
+    }
+  }
+  return depart;
+}
+
+// One line of the plan of a trial.
+std::string lignePlan(const ResultatTable& r, const std::optional<PointReprise>& depart) {
+  std::string ligne = r.table + " : ";
+  if (r.faiteAvant) return ligne + "déjà traitée (reprise), ignorée";
+  ligne += std::to_string(r.lignesChoisies) + " ligne(s) choisie(s)";
+  if (r.colonneMouvement) ligne += " (la colonne _Mouvement_ décide ligne à ligne)";
+  ligne += r.mouvementable ? ", mouvementable (MVTS_OVAN et fichier des mouvements)"
+                           : ", non mouvementable (MVTS_OVAN seulement)";
+  if (depart && depart->tableEnCours == r.table && depart->position) {
+    ligne += ", reprise après l'identifiant " + text::formatNumber(depart->position->identifiant) +
+             " (" + std::to_string(depart->position->lignes) + " ligne(s) déjà traitée(s))";
+  }
+  return ligne + " ; SQL : " + r.sql;
+}
+
 // The volume, then its tables. A failure leaves its error in errCourante
 // and is raised.
-void traiteVolume(const ParametresRun& run, Bilan& bilan) {
+void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
+  const std::string chemin = cheminReprise(getChemin(dossier::kAppli), run.volume);
+  const std::optional<PointReprise> depart = repriseDeDepart(run, chemin, bilan);
+  if (run.essai) {
+    journal->add(
+        "Essai : rien n'est écrit (MVTS_OVAN, fichier des mouvements, compteurs, reprise)");
+  }
   // Taken before the registry opens: an interrupt while a base is opened
   // ends the run as abandoned, as in a table, instead of killing it with its
   // journal unfinished.
   const GardeInterruptions garde;
   try {
-    ouvreVolume(run);
+    ouvreVolume(run, bilan);
     if (interruptionRecue()) raiseError(errnum::kAbandon, std::string(kAbandon));
   } catch (const RunError& e) {
     if (!estAbandon(e)) throw;
@@ -187,20 +270,36 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
     raiseError(errnum::kAbandon, std::string(kAbandon));
   }
 
+  if (!run.essai) {
+    bilan.reprise.emplace(chemin, parametresReprise(run), depart);
+    // Replaced at once: a checkpoint of an earlier run no longer tells this one.
+    bilan.reprise->ecrit();
+  }
   const std::string& descriptif = etatMvt().descriptifAbsent;
   const std::vector<std::string> tables = tablesDe(run.tbls);
   // Each table in order; an error or the abandon of one ends the run,
   // the tables before it keeping their movements. An interrupt between two
   // tables abandons before the next one.
-  const ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
+  ParametresGeneration generation{run.sel, run.modul, run.idServeurMax, run.sansMoi};
+  generation.essai = run.essai;
+  generation.lot = run.lot;
+  generation.reprise = bilan.reprise ? &*bilan.reprise : nullptr;
   for (const std::string& table : tables) {
     if (interruptionRecue()) raiseError(errnum::kAbandon, std::string(kAbandon));
-    if (!table.empty()) {
+    if (table.empty()) continue;
+    ResultatTable& r = bilan.resultats.emplace_back();
+    r.table = table;
+    if (depart && std::find(depart->tablesFaites.begin(), depart->tablesFaites.end(), table) !=
+                      depart->tablesFaites.end()) {
+      r.faiteAvant = true;
+      r.mouvementable = etatMvt().mvtActifs && estTblMouvementable(nomMvt(table));
+      journal->add((run.essai ? "Essai : table " : "Table ") + table +
+                   " déjà traitée par le run repris : ignorée");
+    } else {
       const std::int64_t avant = etatMvt().nbInseres;
-      ResultatTable r;
       bilan.enCours = table;
       try {
-        r = genereAjoutsTable(table, generation);
+        genereAjoutsTable(table, generation, r);
       } catch (const RunError& e) {
         if (!estAbandon(e)) throw;
         // What was written stays: tell how far the table went.
@@ -211,24 +310,30 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan) {
         raiseError(errnum::kAbandon, std::string(kAbandon));
       }
       bilan.enCours.clear();
-      ++bilan.tables;
-      bilan.lignes += r.nbLignes;
-      if (!descriptif.empty() && r.nbLignes > 0 && !estTblMouvementable(nomMvt(table))) {
-        bilan.sansFichier += (bilan.sansFichier.empty() ? "" : ", ") + table;
+      if (run.essai) {
+        journal->add("Essai : " + lignePlan(r, depart));
+        (planSurErreur ? std::cerr : std::cout) << lignePlan(r, depart) << "\n";
       }
+    }
+    ++bilan.tables;
+    bilan.lignes += r.nbLignes;
+    if (!run.essai && !descriptif.empty() && r.nbLignes > 0 &&
+        !estTblMouvementable(nomMvt(table))) {
+      bilan.sansFichier += (bilan.sansFichier.empty() ? "" : ", ") + table;
     }
   }
   if (!bilan.sansFichier.empty()) {
-    std::cerr << programName()
-              << ": attention : aucun enregistrement dans le fichier des "
-                 "mouvements pour "
-              << bilan.sansFichier << " (" << descriptif << " introuvable)\n";
+    avertit(bilan,
+            "aucun enregistrement dans le fichier des mouvements pour " + bilan.sansFichier + " (" +
+                descriptif + " introuvable)",
+            "", false);
   }
 }
 
 // Every parameter the program reads; any other name is reported.
 constexpr std::string_view kParametresConnus[] = {
-    "volume", "tbls", "ini", "modul", "utl", "pwd", "sel", "idserveurmax", "sansmoi", "silencieu"};
+    "volume",       "tbls",    "ini",       "modul",   "utl",   "pwd",     "sel",
+    "idserveurmax", "sansmoi", "silencieu", "reprise", "essai", "rapport", "lot"};
 
 std::string listeParametresConnus() {
   std::string liste;
@@ -278,26 +383,49 @@ std::string ligneDeCommande(int argc, char** argv) {
   return ligne;
 }
 
-// On a terminal, unless silent, the closing summary of a successful run.
-void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration duree) {
+std::string duree(std::int64_t secondes) {
+  char temps[64];
+  std::snprintf(temps, sizeof temps, "%02lld:%02lld:%02lld",
+                static_cast<long long>(secondes / 3600), static_cast<long long>(secondes / 60 % 60),
+                static_cast<long long>(secondes % 60));
+  return temps;
+}
+
+// On a terminal, unless silent, the closing summary of a successful run,
+// then one line per table.
+void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration temps) {
   if (terminal::statusLineAvailable() && (reglages().modeSilence & kSilenceFenetres) == 0) {
-    const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(duree).count();
-    char temps[64];
-    std::snprintf(
-        temps, sizeof temps, "%02lld:%02lld:%02lld", static_cast<long long>(secondes / 3600),
-        static_cast<long long>(secondes / 60 % 60), static_cast<long long>(secondes % 60));
     std::cerr << programName() << ": TERMINE OK, " << bilan.tables << " table(s), " << bilan.lignes
-              << " ligne(s) en " << temps << "\n";
+              << " ligne(s) en "
+              << duree(std::chrono::duration_cast<std::chrono::seconds>(temps).count()) << "\n";
+    for (const ResultatTable& r : bilan.resultats) {
+      std::cerr << "  " << r.table << " : ";
+      if (r.faiteAvant) {
+        std::cerr << "déjà traitée (reprise)\n";
+        continue;
+      }
+      std::cerr << r.nbLignes << " ligne(s)";
+      if (r.lignesAvant > 0) std::cerr << " (+ " << r.lignesAvant << " avant la reprise)";
+      std::cerr << ", " << r.enregistrements << " enregistrement(s), " << r.doublons
+                << " doublon(s), " << duree(static_cast<std::int64_t>(r.secondes)) << "\n";
+    }
   }
+}
+
+// The error as standard error tells it: the places it went through stay in
+// the journal.
+ErrRec erreurAffichee() {
+  ErrRec affichee = errCourante;
+  affichee.localisation.clear();
+  const std::size_t lieu = affichee.description.find("\r\n Localisation : ");
+  if (lieu != std::string::npos) affichee.description.resize(lieu);
+  return affichee;
 }
 
 // The one line that tells the outcome on standard error. The places the
 // error went through stay in the journal: they mean nothing to the user.
 void annonceEchec(const std::string& cheminJournal, const std::string& table = "") {
-  ErrRec affichee = errCourante;
-  affichee.localisation.clear();
-  const std::size_t lieu = affichee.description.find("\r\n Localisation : ");
-  if (lieu != std::string::npos) affichee.description.resize(lieu);
+  const ErrRec affichee = erreurAffichee();
   std::int32_t st = style::kCritique;
   std::cerr << programName() << ": " << (table.empty() ? "" : "table " + table + " : ")
             << text::replaceAll(texteErreur(affichee, st, 0, "", ""), "\r\n", " ")
@@ -315,6 +443,70 @@ std::optional<std::string> journalInutilisable(const std::string& chemin) {
     ::close(fd);
   }
   return cause;
+}
+
+// Where `rapport` sends the report, or nothing when it is not asked for.
+std::optional<std::string> destinationRapport() {
+  std::optional<std::string> destination;
+  const int k = paramsCmd.existe("rapport");
+  if (k > 0) {
+    int i = k;
+    const std::string valeur = paramsCmd.Str(i);
+    if (paramsCmd.id(k).empty() || valeur.empty()) parametreInvalide("rapport", valeur);
+    destination = valeur;
+  }
+  return destination;
+}
+
+// An ISO 8601 local time with its offset.
+std::string horodatage(std::chrono::system_clock::time_point t) {
+  const std::time_t secondes = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&secondes, &local);
+  char texte[64];
+  std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso = texte;
+  if (iso.size() > 2) iso.insert(iso.size() - 2, ":");
+  return iso;
+}
+
+// The command line's parameters for the report, the password left out.
+std::vector<std::pair<std::string, std::string>> parametresDuRapport() {
+  std::vector<std::pair<std::string, std::string>> parametres;
+  for (int i = 1; i <= paramsCmd.nb(); ++i) {
+    int k = i;
+    const std::string nom = paramsCmd.id(i);
+    const std::string valeur = paramsCmd.Str(k);
+    if (nom == "pwd") continue;
+    if (nom.empty()) {
+      parametres.emplace_back(text::lower(valeur), "");
+    } else {
+      parametres.emplace_back(nom, valeur);
+    }
+  }
+  return parametres;
+}
+
+RapportRun rapportDe(const Bilan& bilan, const ParametresRun& parametres,
+                     std::chrono::system_clock::time_point debut, std::string statut, int sortie) {
+  RapportRun r;
+  r.version = versionLibelle();
+  const auto fin = std::chrono::system_clock::now();
+  r.debut = horodatage(debut);
+  r.fin = horodatage(fin);
+  r.secondes = std::chrono::duration<double>(fin - debut).count();
+  r.volume = parametres.volume;
+  r.utilisateur = parametres.utl;
+  r.parametres = parametresDuRapport();
+  r.statut = std::move(statut);
+  r.sortie = sortie;
+  if (sortie != kSortieOk) {
+    const ErrRec e = erreurAffichee();
+    r.erreur = ErreurRapport{e.numero, e.source, e.description};
+  }
+  r.avertissements = bilan.avertissements;
+  r.tables = bilan.resultats;
+  return r;
 }
 
 // The run once the journal is known to be usable. Journal write errors are
@@ -336,15 +528,23 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
   }
 
   if (sortie == kSortieOk) {
+    Bilan bilan;
     for (const std::string& nom : parametresInconnus()) {
       const std::string texte = "Paramètre inconnu ignoré : " + nom;
       journal->add(texte);
       std::cerr << programName() << ": " << texte
                 << " (paramètres connus : " << listeParametresConnus() << ")\n";
+      bilan.avertissements.push_back(texte);
     }
     const auto debut = std::chrono::steady_clock::now();
-    Bilan bilan;
+    const auto debutHorloge = std::chrono::system_clock::now();
+    std::optional<std::string> rapport;
+    bool rapportTente = false;  // a report that failed is not tried again
+    ParametresRun parametres;
+    parametres.volume = paramsCmd.getP("volume");
+    parametres.utl = paramsCmd.getP("utl");
     try {
+      rapport = destinationRapport();
       // Without the product settings file in the current folder, the settings
       // would be written into a new one there: nothing is touched.
       if (!iniPresent) {
@@ -352,9 +552,17 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
                    "Aucun fichier ovan.ini dans le dossier courant " + files::currentFolder(),
                    programName());
       }
-      ParametresRun parametres = litParametres();
+      parametres = litParametres();
       if (motDePasse) parametres.pwd = std::move(*motDePasse);
-      traiteVolume(parametres, bilan);
+      traiteVolume(parametres, bilan, rapport == "-");
+      if (rapport) {
+        rapportTente = true;
+        ecritRapport(*rapport, rapportDe(bilan, parametres, debutHorloge,
+                                         parametres.essai ? "ESSAI" : "TERMINE OK", kSortieOk));
+      }
+      // Only once everything is said: a failure above leaves it to resume.
+      if (bilan.reprise) bilan.reprise->supprime();
+      if (parametres.essai) journal->add("Essai : aucun mouvement écrit");
       journal->add("TERMINE OK");
       annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
     } catch (const RunError& e) {
@@ -367,6 +575,26 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
     if (sortie != kSortieOk) {
       annonceEchec(journal->chemin(), bilan.enCours);
       journalErreur(style::kCritique);
+      // What is said after the error block must not replace the run's error.
+      const ErrRec erreur = errCourante;
+      const auto tente = [&](const auto& ecriture) {
+        try {
+          ecriture();
+        } catch (const RunError& e) {
+          journal->add(e.description());
+          std::cerr << programName() << ": " << e.description() << "\n";
+        }
+        errCourante = erreur;
+      };
+      // The rows committed since it was last written are not done again.
+      if (bilan.reprise) tente([&] { bilan.reprise->ecrit(); });
+      if (rapport && !rapportTente) {
+        tente([&] {
+          ecritRapport(*rapport,
+                       rapportDe(bilan, parametres, debutHorloge,
+                                 sortie == kSortieAbandon ? "ABANDON" : "ECHOUE", sortie));
+        });
+      }
       journal->add("ECHOUE");
     }
   }
@@ -390,7 +618,8 @@ std::string texteAide() {
   const std::string p = programName();
   return "Usage : " + p +
          " volume=V tbls=T1;T2 ini=fichier,Section modul=1 utl=U [pwd=P] sel=S"
-         " [idserveurmax=N] [sansmoi] [silencieu[=N]]\n\n" +
+         " [idserveurmax=N] [sansmoi] [silencieu[=N]] [reprise] [essai] [rapport=FICHIER]"
+         " [lot[=N]]\n\n" +
          text::replaceAll(texteUsage(), "\r\n", "\n") +
          "\n\n"
          "Paramètres (noms sans égard à la casse ; une valeur avec des blancs se met entre "
@@ -410,6 +639,18 @@ std::string texteAide() {
          "  sansmoi              la plage d'identifiants du volume n'est pas reprise\n"
          "  silencieu[=N]        mode silencieux (seul : 7) ; le bit 4 ne pose aucune "
          "question\n"
+         "  reprise              reprend le passage interrompu de mêmes paramètres : les\n"
+         "                       tables finies sont sautées, la table en cours reprend après\n"
+         "                       sa dernière ligne validée (Regenerator.<VOLUME>.reprise du\n"
+         "                       dossier du programme)\n"
+         "  essai                un plan : compte les lignes choisies par table, dit si la\n"
+         "                       table est mouvementable et montre le SQL ; rien n'est écrit\n"
+         "  rapport=FICHIER      écrit un rapport JSON du passage (rapport=- : sur la sortie\n"
+         "                       standard), même en échec\n"
+         "  lot[=N]              écrit les mouvements par lots de N lignes (seul : 1000, au\n"
+         "                       plus 100000) : une écriture du fichier des mouvements puis\n"
+         "                       une transaction par lot ; sans lot, chaque mouvement est\n"
+         "                       validé seul\n"
          "\n"
          "Environnement :\n"
          "  REGENERATOR_HOME     dossier du programme (journal, OvTblMvt.Des) ; par défaut\n"
@@ -418,6 +659,8 @@ std::string texteAide() {
          "\n"
          "Journal : Regenerator.jrn du dossier du programme, complété à chaque run (texte\n"
          "Windows-1252 : iconv -f WINDOWS-1252 Regenerator.jrn).\n"
+         "Point de reprise : Regenerator.<VOLUME>.reprise du dossier du programme, tenu\n"
+         "pendant le run, supprimé quand il finit par TERMINE OK.\n"
          "\n"
          "Statut de sortie :\n"
          "  0    TERMINE OK : toutes les lignes choisies ont leurs mouvements\n"

@@ -1,8 +1,11 @@
 #include "mvt/generation.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "db/database.h"
+#include "db/dbtbl.h"
 #include "db/ssql.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/identifiants.h"
@@ -147,7 +150,7 @@ bool drapeauMouvement(const db::Valeur& valeur) {
   return drapeau;
 }
 
-void mvtLigneAjout(db::Recordset& rs, std::string& table) {
+IssueLigne mvtLigneAjout(db::Recordset& rs, std::string& table, LotMvt* lot) {
   errVide(db::errMaj);
   const int colMouvement = rs.indiceChamp(kColonneMouvement);
   const bool aJournaliser = colMouvement < 0 || drapeauMouvement(rs.valeur(colMouvement));
@@ -173,13 +176,24 @@ void mvtLigneAjout(db::Recordset& rs, std::string& table) {
   const std::string nom = nomMvt(table);
 
   const EtatMvt& mvt = etatMvt();
-  if (mvt.mvtActifs && db::errMaj.numero == 0 && aJournaliser) {
+  IssueLigne issue = IssueLigne::Ecrite;
+  if (db::errMaj.numero != 0) {
+    issue = IssueLigne::EchecMiseAJour;
+  } else if (!aJournaliser) {
+    issue = IssueLigne::SansMouvement;
+  } else if (mvt.mvtActifs && lot != nullptr) {
+    lot->ajoute(nom, rs);
+  } else if (mvt.mvtActifs) {
     if (estTblMouvementable(nom)) mvtEcritFichier(nom, rs);
     if (mvt.tblMvtsPresente) mvtInsere(nom, rs.valeur(0).enDouble(), "T");
   }
+  return issue;
 }
 
-ResultatTable genereAjoutsTable(std::string_view table, const ParametresGeneration& params) {
+void genereAjoutsTable(std::string_view table, const ParametresGeneration& params,
+                       ResultatTable& resultat) {
+  const auto debut = std::chrono::steady_clock::now();
+  resultat.table = table;
   const std::shared_ptr<db::DataBase> base = vlmBaseMvt();
   if (!base) raiseError(errnum::kMessage, "BDD Mouvementée non initialisée");
   if (!base->ExisteTbl(table)) {
@@ -214,47 +228,109 @@ ResultatTable genereAjoutsTable(std::string_view table, const ParametresGenerati
     return sql;
   };
 
-  ResultatTable resultat;
   // Every column of the table, in its order so that column 0 is the
   // identifier, sorted by the identifier.
   resultat.sql = construit(base->nomSSQL(table, "*"), true);
+  const EtatMvt& mvt = etatMvt();
+  std::string nom(table);
+  resultat.mouvementable = mvt.mvtActifs && estTblMouvementable(nomMvt(nom));
 
   const std::string champId = nomChamp(champ);
   const Comptes comptes = compteLignes(*base, construit(base->nomSSQL(table, "*"), false), champId);
+  resultat.lignesChoisies = comptes.lignes;
   // Checked before anything is written for the table.
   if (comptes.sansIdentifiant > 0) leveSansIdentifiant(table, champId, comptes.sansIdentifiant);
+  if (params.essai) {
+    const db::DbTbl* description = base->Tbl(table);
+    resultat.colonneMouvement = description != nullptr && description->ExisteFld(kColonneMouvement);
+    return;
+  }
+
+  const std::optional<PositionLigne> depart =
+      params.reprise ? params.reprise->commenceTable(table) : std::nullopt;
+  if (depart) {
+    resultat.lignesAvant = depart->lignes;
+    if (journal) {
+      journal->add("Reprise de la table " + std::string(table) + " après l'identifiant " +
+                   text::formatNumber(depart->identifiant) + " (" + std::to_string(depart->rang) +
+                   "e ligne de cet identifiant, " + std::to_string(depart->lignes) +
+                   " ligne(s) déjà traitée(s))");
+    }
+  }
+  const std::int64_t inseresAvant = mvt.nbInseres;
+  const std::int64_t doublonsAvant = mvt.nbDoublons;
+  const std::int64_t enregistrementsAvant = mvt.nbEnregistrements;
+  const auto compteEcritures = [&] {
+    resultat.doublons = mvt.nbDoublons - doublonsAvant;
+    resultat.inseres = mvt.nbInseres - inseresAvant - resultat.doublons;
+    resultat.enregistrements = mvt.nbEnregistrements - enregistrementsAvant;
+    resultat.secondes =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  };
+
   // An interrupt received while the rows were counted stops before the first.
   bool abandon = interruptionRecue();
-  std::int32_t traitees = 0;
   if (comptes.lignes > 0 && !abandon) {
     FenetreTable fenetre;
     fenetre.fenetre =
         ptrOuvre(comptes.lignes,
                  "Génération des mouvements d'ajout sur table " + std::string(table), true, true);
     cPtr& ptr = fenetre.fenetre->PTR();
-    std::string nom(table);
     LectureTable lecture(*base, table, resultat.sql,
                          lectureParLots(*base) ? construit(cleLigne(*base, table), true) : "");
-    while (!abandon && lecture.suivante()) {
-      db::Recordset& rs = lecture.ligne();
-      // A row written since the rows were counted.
-      if (rs.valeurOrigine(champId).estNull()) leveSansIdentifiant(table, champId, 1);
-      mvtLigneAjout(rs, nom);
-      ++traitees;
-      ptr.ptrInc(1);
-      abandon = ptr.Abandon();
+    SuiviPosition suivi;
+    // By chunks, the checkpoint moves when a chunk is committed, to the last
+    // row handled before it.
+    PositionLigne traitee;
+    std::optional<LotMvt> lot;
+    if (params.lot > 0) {
+      lot.emplace(params.lot, [&] {
+        if (params.reprise) params.reprise->valide(traitee);
+      });
+    }
+    try {
+      while (!abandon && lecture.suivante()) {
+        db::Recordset& rs = lecture.ligne();
+        // A row written since the rows were counted.
+        const db::Valeur& identifiant = rs.valeurOrigine(champId);
+        if (identifiant.estNull()) leveSansIdentifiant(table, champId, 1);
+        const PositionLigne position = suivi.suivante(identifiant.enDouble());
+        if (!params.reprise || !params.reprise->dejaTraitee(position)) {
+          traitee = position;
+          const IssueLigne issue = mvtLigneAjout(rs, nom, lot ? &*lot : nullptr);
+          ++resultat.nbLignes;
+          if (issue == IssueLigne::SansMouvement) ++resultat.sansMouvement;
+          if (issue == IssueLigne::EchecMiseAJour) ++resultat.echecsMiseAJour;
+          if (!resultat.premierId) resultat.premierId = position.identifiant;
+          resultat.dernierId = position.identifiant;
+          if (params.reprise && !lot) params.reprise->valide(position);
+        }
+        ptr.ptrInc(1);
+        abandon = ptr.Abandon();
+      }
+      // The chunk in hand is written, also when the user abandoned.
+      if (lot) lot->vide();
+    } catch (const RunError&) {
+      compteEcritures();
+      throw;
     }
   }
+  compteEcritures();
 
   if (abandon) raiseError(errnum::kAbandon, "Abandon par l'utilisateur");
+  if (params.reprise) params.reprise->termineTable();
   // The rows handled: the count of the record set unless rows were added or
-  // removed since it was counted.
-  resultat.nbLignes = traitees;
+  // removed since it was counted, or handled by the run resumed.
   if (journal) {
     journal->add("Génére " + std::to_string(resultat.nbLignes) + " lignes pour la table " +
                  std::string(table) + " pour la requete " + params.sel + "\r\nSSQL = [" +
                  resultat.sql + "]");
   }
+}
+
+ResultatTable genereAjoutsTable(std::string_view table, const ParametresGeneration& params) {
+  ResultatTable resultat;
+  genereAjoutsTable(table, params, resultat);
   return resultat;
 }
 

@@ -94,6 +94,9 @@ class Reprise {
   void valide(const PositionLigne& p);
   // The table in hand is completed: written at once.
   void termineTable();
+  // Writes the file now: a run that ends on an error or an abandon keeps
+  // every row committed.
+  void ecrit();
   // The run ended TERMINE OK: the file goes.
   void supprime();
 

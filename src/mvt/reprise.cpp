@@ -1,0 +1,272 @@
+#include "mvt/reprise.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "mvt/fichier_atomique.h"
+#include "platform/fichiers.h"
+#include "platform/texte.h"
+#include "support/run_error.h"
+
+namespace regen {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view kFormat = "Regenerator.reprise";
+// Longer escaped names are cut and told apart by a hash: a file name holds
+// at most 255 bytes.
+constexpr std::size_t kNomMax = 160;
+
+std::string hexa(std::uint64_t v, int chiffres) {
+  std::string s(static_cast<std::size_t>(chiffres), '0');
+  for (int i = chiffres - 1; i >= 0; --i, v >>= 4) {
+    s[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[v & 0xF];
+  }
+  return s;
+}
+
+// FNV-1a: the same name gives the same file on every build.
+std::uint64_t empreinte(std::string_view s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+[[noreturn]] void leve(const std::string& chemin, const std::string& cause) {
+  raiseError(errnum::kMessage, "Fichier de reprise " + chemin + " : " + cause, "Reprise");
+}
+
+[[noreturn]] void endommage(const std::string& chemin, const std::string& cause) {
+  leve(chemin, "endommagé (" + cause + ")");
+}
+
+json versJson(const PointReprise& p) {
+  const ParametresReprise& a = p.parametres;
+  json j = {{"format", kFormat},
+            {"version", kVersionReprise},
+            {"parametres",
+             {{"volume", a.volume},
+              {"tbls", a.tables},
+              {"sel", a.sel},
+              {"modul", a.modul},
+              {"idserveurmax", a.idServeurMax},
+              {"sansmoi", a.sansMoi},
+              {"utl", a.utl}}},
+            {"tables_faites", p.tablesFaites},
+            {"table_en_cours", nullptr},
+            {"position", nullptr}};
+  if (!p.tableEnCours.empty()) j["table_en_cours"] = p.tableEnCours;
+  if (p.position) {
+    j["position"] = {{"identifiant", p.position->identifiant},
+                     {"rang", p.position->rang},
+                     {"lignes", p.position->lignes}};
+  }
+  return j;
+}
+
+// The member `nom` of `j`, of the JSON type `type`; the file is damaged
+// otherwise.
+const json& membre(const json& j, const char* nom, json::value_t type, const std::string& chemin) {
+  const auto it = j.find(nom);
+  const bool nombre = type == json::value_t::number_float;
+  if (it == j.end() || (nombre ? !it->is_number() : it->type() != type)) {
+    endommage(chemin, std::string("\"") + nom + "\" absent ou d'un autre type");
+  }
+  return *it;
+}
+
+std::vector<std::string> textes(const json& j, const char* nom, const std::string& chemin) {
+  std::vector<std::string> liste;
+  for (const json& t : membre(j, nom, json::value_t::array, chemin)) {
+    if (!t.is_string())
+      endommage(chemin, std::string("\"") + nom + "\" : un nom n'est pas un texte");
+    liste.push_back(t.get<std::string>());
+  }
+  return liste;
+}
+
+std::int64_t entierPositif(const json& j, const char* nom, const std::string& chemin) {
+  const json& v = membre(j, nom, json::value_t::number_float, chemin);
+  if (!v.is_number_integer() || v.get<std::int64_t>() < 1) {
+    endommage(chemin, std::string("\"") + nom + "\" n'est pas un entier positif");
+  }
+  return v.get<std::int64_t>();
+}
+
+PointReprise depuisJson(const json& j, const std::string& chemin) {
+  using T = json::value_t;
+  if (!j.is_object() || j.value("format", "") != kFormat) {
+    endommage(chemin, "ce n'est pas un fichier de reprise");
+  }
+  const json& version = membre(j, "version", T::number_float, chemin);
+  if (!version.is_number_integer() || version.get<std::int64_t>() != kVersionReprise) {
+    leve(chemin, "version " + version.dump() +
+                     " inconnue (version lue : " + std::to_string(kVersionReprise) + ")");
+  }
+  PointReprise p;
+  const json& a = membre(j, "parametres", T::object, chemin);
+  p.parametres.volume = membre(a, "volume", T::string, chemin).get<std::string>();
+  p.parametres.tables = textes(a, "tbls", chemin);
+  p.parametres.sel = membre(a, "sel", T::string, chemin).get<std::string>();
+  const json& modul = membre(a, "modul", T::number_float, chemin);
+  if (!modul.is_number_integer()) endommage(chemin, "\"modul\" n'est pas un entier");
+  p.parametres.modul = modul.get<std::int16_t>();
+  p.parametres.idServeurMax = membre(a, "idserveurmax", T::number_float, chemin).get<double>();
+  p.parametres.sansMoi = membre(a, "sansmoi", T::boolean, chemin).get<bool>();
+  p.parametres.utl = a.value("utl", "");
+  p.tablesFaites = textes(j, "tables_faites", chemin);
+  const auto enCours = j.find("table_en_cours");
+  if (enCours != j.end() && !enCours->is_null()) {
+    p.tableEnCours = membre(j, "table_en_cours", T::string, chemin).get<std::string>();
+  }
+  const auto position = j.find("position");
+  if (position != j.end() && !position->is_null()) {
+    if (p.tableEnCours.empty()) endommage(chemin, "\"position\" sans \"table_en_cours\"");
+    const json& pos = membre(j, "position", T::object, chemin);
+    p.position =
+        PositionLigne{membre(pos, "identifiant", T::number_float, chemin).get<double>(),
+                      entierPositif(pos, "rang", chemin), entierPositif(pos, "lignes", chemin)};
+  }
+  return p;
+}
+
+}  // namespace
+
+PositionLigne SuiviPosition::suivante(double identifiant) {
+  const bool meme = derniere_.lignes > 0 && derniere_.identifiant == identifiant;
+  derniere_.rang = meme ? derniere_.rang + 1 : 1;
+  derniere_.identifiant = identifiant;
+  ++derniere_.lignes;
+  return derniere_;
+}
+
+std::string cheminReprise(std::string_view dossier, std::string_view volume) {
+  std::string nom;
+  for (const unsigned char c : text::upper(volume)) {
+    const bool simple = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+    nom += simple ? std::string(1, static_cast<char>(c)) : "%" + hexa(c, 2);
+  }
+  if (nom.size() > kNomMax) nom = nom.substr(0, kNomMax) + "~" + hexa(empreinte(volume), 16);
+  return files::join(dossier, "Regenerator." + nom + ".reprise");
+}
+
+std::optional<PointReprise> litReprise(const std::string& chemin) {
+  std::optional<PointReprise> point;
+  std::error_code ec;
+  if (!std::filesystem::exists(chemin, ec)) {
+    if (ec) leve(chemin, "illisible : " + ec.message());
+    return point;
+  }
+  std::ifstream f(chemin, std::ios::binary);
+  std::string contenu;
+  if (f) contenu.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  if (!f && !f.eof()) leve(chemin, std::string("illisible : ") + std::strerror(errno));
+  const json j = json::parse(contenu, nullptr, false);
+  if (j.is_discarded()) endommage(chemin, "ce n'est pas du JSON complet");
+  point = depuisJson(j, chemin);
+  return point;
+}
+
+void ecritReprise(const std::string& chemin, const PointReprise& point) {
+  ecritFichierAtomique(chemin,
+                       versJson(point).dump(2, ' ', false, json::error_handler_t::replace) + "\n",
+                       "Fichier de reprise");
+}
+
+std::string parametreDifferent(const ParametresReprise& a, const ParametresReprise& b) {
+  std::string nom;
+  if (!text::equalsNoCase(a.volume, b.volume)) {
+    nom = "volume";
+  } else if (a.tables != b.tables) {
+    nom = "tbls";
+  } else if (!text::equalsNoCase(a.sel, b.sel)) {
+    nom = "sel";
+  } else if (a.modul != b.modul) {
+    nom = "modul";
+  } else if (a.idServeurMax != b.idServeurMax) {
+    nom = "idserveurmax";
+  } else if (a.sansMoi != b.sansMoi) {
+    nom = "sansmoi";
+  }
+  return nom;
+}
+
+Reprise::Reprise(std::string chemin, ParametresReprise parametres,
+                 std::optional<PointReprise> depart)
+    : chemin_(std::move(chemin)), depart_(std::move(depart)) {
+  point_.parametres = std::move(parametres);
+  // Until this run gets further, the point it resumes stands: stopped
+  // before, it is resumed from there again.
+  if (depart_) {
+    point_.tablesFaites = depart_->tablesFaites;
+    point_.tableEnCours = depart_->tableEnCours;
+    point_.position = depart_->position;
+  }
+}
+
+bool Reprise::tableFaite(std::string_view table) const {
+  bool faite = false;
+  if (depart_) {
+    for (const std::string& t : depart_->tablesFaites) faite = faite || t == table;
+  }
+  return faite;
+}
+
+std::optional<PositionLigne> Reprise::commenceTable(std::string_view table) {
+  point_.tableEnCours = table;
+  point_.position.reset();
+  lignesEcrites_ = 0;
+  saut_.reset();
+  if (depart_ && depart_->tableEnCours == table && depart_->position) {
+    saut_ = depart_->position;
+    // Committed by the resumed run: a stop while its rows are passed over
+    // keeps them.
+    point_.position = saut_;
+    lignesEcrites_ = saut_->lignes;
+  }
+  return saut_;
+}
+
+bool Reprise::dejaTraitee(const PositionLigne& p) {
+  const bool faite = saut_ && (p.identifiant < saut_->identifiant ||
+                               (p.identifiant == saut_->identifiant && p.rang <= saut_->rang));
+  if (!faite) saut_.reset();
+  return faite;
+}
+
+void Reprise::valide(const PositionLigne& p) {
+  point_.position = p;
+  if (p.lignes - lignesEcrites_ >= kLignesEntreReprises) {
+    ecritReprise(chemin_, point_);
+    lignesEcrites_ = p.lignes;
+  }
+}
+
+void Reprise::termineTable() {
+  if (!point_.tableEnCours.empty()) point_.tablesFaites.push_back(point_.tableEnCours);
+  point_.tableEnCours.clear();
+  point_.position.reset();
+  ecritReprise(chemin_, point_);
+}
+
+void Reprise::ecrit() {
+  ecritReprise(chemin_, point_);
+  if (point_.position) lignesEcrites_ = point_.position->lignes;
+}
+
+void Reprise::supprime() {
+  std::error_code ec;
+  std::filesystem::remove(chemin_, ec);
+  if (ec) leve(chemin_, "suppression impossible : " + ec.message());
+}
+
+}  // namespace regen
