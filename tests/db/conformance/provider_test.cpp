@@ -38,9 +38,6 @@ struct Attendu {
   Ecart selectCompteSesLignes;
   // A time-out given to a connection never opened is refused.
   Ecart delaiAvantOuvertureRefuse;
-  // A transaction begun, committed or rolled back at the wrong time is not
-  // refused: a second begin commits the first.
-  Ecart transactionsSansControle;
   // The catalog calls a counter that is the primary key nullable.
   Ecart compteurDitNullable;
 };
@@ -51,8 +48,7 @@ const Attendu& attendu(const Cible& cible) {
   static const Ecart kCompteurNullable{
       true, "the ODBC catalog (SQLColumns) does not tell a counter's primary key NOT NULL"};
   static const std::map<std::string, Attendu> parCible{
-      {"Sqlite",
-       {"SQLite", 1555, 2067, "", errnum::kNullInterdit, "PrimaryKey", true, {}, {}, {}, {}}},
+      {"Sqlite", {"SQLite", 1555, 2067, "", errnum::kNullInterdit, "PrimaryKey", true, {}, {}, {}}},
       {"MariaDb",
        {"MariaDB",
         1062,
@@ -63,9 +59,6 @@ const Attendu& attendu(const Cible& cible) {
         true,
         {},
         {true, "the MariaDB provider sets a time-out on the open session only"},
-        {true,
-         "the MariaDB provider leaves the transaction state to the server, whose START "
-         "TRANSACTION commits the one under way"},
         {}}},
       {"OdbcSqlite",
        {"ODBC",
@@ -75,7 +68,6 @@ const Attendu& attendu(const Cible& cible) {
         errnum::kViolationIntegrite,
         "",
         false,
-        {},
         {},
         {},
         kCompteurNullable}},
@@ -88,7 +80,6 @@ const Attendu& attendu(const Cible& cible) {
         "",
         false,
         {true, "the MariaDB ODBC driver answers SQLRowCount of a SELECT with its rows"},
-        {},
         {},
         kCompteurNullable}},
   };
@@ -235,9 +226,7 @@ TEST_P(ProviderConformance, TransactionsCommitOrRollBack) {
   // A cursor inside the transaction sees its own rows; another connection does not.
   EXPECT_EQ(lignes(*cnx, "SELECT A FROM " + tab), (std::vector<std::vector<Valeur>>{{Valeur(1)}}));
   EXPECT_EQ(compte(*autre, tab), 0);
-  if (!attendu().transactionsSansControle) {
-    EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), errnum::kEchecProvider);
-  }
+  EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), errnum::kEchecProvider);
   cnx->annuleTransaction();
   EXPECT_EQ(compte(*cnx, tab), 0);
 
@@ -245,10 +234,8 @@ TEST_P(ProviderConformance, TransactionsCommitOrRollBack) {
   cnx->execute("INSERT INTO " + tab + " VALUES (2)");
   cnx->valideTransaction();
   EXPECT_EQ(compte(*autre, tab), 1);
-  if (!attendu().transactionsSansControle) {
-    EXPECT_EQ(numeroLeve([&] { cnx->valideTransaction(); }), errnum::kEchecProvider);
-    EXPECT_EQ(numeroLeve([&] { cnx->annuleTransaction(); }), errnum::kEchecProvider);
-  }
+  EXPECT_EQ(numeroLeve([&] { cnx->valideTransaction(); }), errnum::kEchecProvider);
+  EXPECT_EQ(numeroLeve([&] { cnx->annuleTransaction(); }), errnum::kEchecProvider);
 
   // Back in autocommit: each statement is durable at once.
   cnx->execute("INSERT INTO " + tab + " VALUES (3)");

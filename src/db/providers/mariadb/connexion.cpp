@@ -347,11 +347,40 @@ std::vector<std::vector<Valeur>> ConnexionMariadb::requete(
   return lignes;
 }
 
-void ConnexionMariadb::debutTransaction() { execute("START TRANSACTION"); }
+namespace {
 
-void ConnexionMariadb::valideTransaction() { execute("COMMIT"); }
+// The server's own word on the session, not a flag of ours: a statement that
+// ends a transaction implicitly (DDL) is seen too.
+bool enTransaction(const Lien& l) {
+  unsigned int statut = 0;
+  mariadb_get_infov(l.db, MARIADB_CONNECTION_SERVER_STATUS, &statut);
+  return (statut & SERVER_STATUS_IN_TRANS) != 0;
+}
 
-void ConnexionMariadb::annuleTransaction() { execute("ROLLBACK"); }
+}  // namespace
+
+// The server would commit the transaction under way at a second START
+// TRANSACTION and accept a COMMIT with none: refused, as the other providers do.
+void ConnexionMariadb::debutTransaction() {
+  if (enTransaction(lien())) {
+    leve(*lien_, errnum::kEchecProvider, 0, "", "Une transaction est déjà en cours");
+  }
+  execute("START TRANSACTION");
+}
+
+void ConnexionMariadb::valideTransaction() {
+  if (!enTransaction(lien())) {
+    leve(*lien_, errnum::kEchecProvider, 0, "", "Aucune transaction à valider");
+  }
+  execute("COMMIT");
+}
+
+void ConnexionMariadb::annuleTransaction() {
+  if (!enTransaction(lien())) {
+    leve(*lien_, errnum::kEchecProvider, 0, "", "Aucune transaction à annuler");
+  }
+  execute("ROLLBACK");
+}
 
 void ConnexionMariadb::delaiCommande(std::int32_t secondes) {
   const std::int64_t limite = std::max(secondes, 0);
