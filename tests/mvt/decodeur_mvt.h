@@ -14,6 +14,31 @@
 
 namespace regen::testing {
 
+// The type codes that the items carry, spelled here rather than taken from the
+// program, so that the reader stays independent of it.
+namespace typeitem {
+inline constexpr int adSmallInt = 2;
+inline constexpr int adInteger = 3;
+inline constexpr int adSingle = 4;
+inline constexpr int adDouble = 5;
+inline constexpr int adCurrency = 6;
+inline constexpr int adDate = 7;
+inline constexpr int adBoolean = 11;
+inline constexpr int adTinyInt = 16;
+inline constexpr int adUnsignedTinyInt = 17;
+inline constexpr int adBinary = 128;
+inline constexpr int adChar = 129;
+inline constexpr int adWChar = 130;
+inline constexpr int adNumeric = 131;
+inline constexpr int adDBTimeStamp = 135;
+inline constexpr int adVarNumeric = 139;
+inline constexpr int adVarChar = 200;
+inline constexpr int adLongVarChar = 201;
+inline constexpr int adVarWChar = 202;
+inline constexpr int adLongVarWChar = 203;
+inline constexpr int adLongVarBinary = 205;
+}  // namespace typeitem
+
 struct ItemLu {
   int type = 0;
   int position = 0;
@@ -56,40 +81,40 @@ class DecodeurMvt {
   std::size_t tailleValeur(int type) {
     std::size_t n = 0;
     switch (type) {
-      case 2:
+      case typeitem::adSmallInt:
         n = 2;
         break;
-      case 3:
-      case 131:
-      case 4:
+      case typeitem::adInteger:
+      case typeitem::adNumeric:
+      case typeitem::adSingle:
         n = 4;
         break;
-      case 5:
-      case 6:
-      case 7:
-      case 135:
-      case 139:
+      case typeitem::adDouble:
+      case typeitem::adCurrency:
+      case typeitem::adDate:
+      case typeitem::adDBTimeStamp:
+      case typeitem::adVarNumeric:
         n = 8;
         break;
-      case 11:
-      case 16:
-      case 17:
+      case typeitem::adBoolean:
+      case typeitem::adTinyInt:
+      case typeitem::adUnsignedTinyInt:
         n = 1;
         break;
-      case 129:
-      case 130:
-      case 200:
-      case 201:
-      case 202:
-      case 203: {
+      case typeitem::adChar:
+      case typeitem::adWChar:
+      case typeitem::adVarChar:
+      case typeitem::adLongVarChar:
+      case typeitem::adVarWChar:
+      case typeitem::adLongVarWChar: {
         const auto l = static_cast<std::int16_t>(entier(2));
         if (l < 0) faute("longueur de texte négative");
         pos_ -= 2;
         n = 2 + static_cast<std::size_t>(l);
         break;
       }
-      case 128:
-      case 205: {
+      case typeitem::adBinary:
+      case typeitem::adLongVarBinary: {
         const std::size_t debut = pos_;
         std::size_t morceau = 0;
         do {
@@ -151,47 +176,47 @@ inline ValeurItem valeurItem(const ItemLu& item) {
   };
   ValeurItem r;
   switch (item.type) {
-    case 2:
+    case typeitem::adSmallInt:
       r.genre = ValeurItem::Genre::entier;
       r.entier = static_cast<std::int16_t>(le(0, 2));
       break;
-    case 3:
-    case 131:
+    case typeitem::adInteger:
+    case typeitem::adNumeric:
       r.genre = ValeurItem::Genre::entier;
       r.entier = static_cast<std::int32_t>(le(0, 4));
       break;
-    case 11:
-    case 16:
-    case 17:
+    case typeitem::adBoolean:
+    case typeitem::adTinyInt:
+    case typeitem::adUnsignedTinyInt:
       r.genre = ValeurItem::Genre::entier;
       r.entier = static_cast<std::int64_t>(le(0, 1));
       break;
-    case 4:
+    case typeitem::adSingle:
       r.genre = ValeurItem::Genre::reel;
       r.reel = std::bit_cast<float>(static_cast<std::uint32_t>(le(0, 4)));
       break;
-    case 5:
-    case 7:
-    case 135:
-    case 139:
+    case typeitem::adDouble:
+    case typeitem::adDate:
+    case typeitem::adDBTimeStamp:
+    case typeitem::adVarNumeric:
       r.genre = ValeurItem::Genre::reel;
       r.reel = std::bit_cast<double>(le(0, 8));
       break;
-    case 6:
+    case typeitem::adCurrency:
       r.genre = ValeurItem::Genre::monnaie;
       r.entier = static_cast<std::int64_t>(le(0, 8));
       break;
-    case 129:
-    case 130:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
+    case typeitem::adChar:
+    case typeitem::adWChar:
+    case typeitem::adVarChar:
+    case typeitem::adLongVarChar:
+    case typeitem::adVarWChar:
+    case typeitem::adLongVarWChar:
       r.genre = ValeurItem::Genre::texte;
       r.octets = v.substr(2, static_cast<std::size_t>(le(0, 2)));
       break;
-    case 128:
-    case 205:
+    case typeitem::adBinary:
+    case typeitem::adLongVarBinary:
       r.genre = ValeurItem::Genre::binaire;
       for (std::size_t pos = 0, n = 1; n != 0; pos += 2 + n) {
         n = static_cast<std::size_t>(le(pos, 2));

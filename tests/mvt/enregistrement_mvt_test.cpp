@@ -17,6 +17,7 @@ namespace {
 using db::Binaire;
 using db::Date;
 using db::Valeur;
+namespace ado = db::ado;
 using testing::hex;
 using testing::octets;
 
@@ -44,10 +45,10 @@ TEST(NomMvt, UpperCasedCutOrPaddedToEightCharacters) {
 }
 
 TEST(EnregistrementMvt, RowWhoseColumnsAreAllNullIsNineteenBytes) {
-  const std::string e = enregistrement("ctc", {{db::ado::adInteger, Valeur(1234)},
-                                               {db::ado::adVarWChar, Valeur()},
-                                               {db::ado::adDouble, Valeur()},
-                                               {db::ado::adLongVarBinary, Valeur()}});
+  const std::string e = enregistrement("ctc", {{ado::adInteger, Valeur(1234)},
+                                               {ado::adVarWChar, Valeur()},
+                                               {ado::adDouble, Valeur()},
+                                               {ado::adLongVarBinary, Valeur()}});
   EXPECT_EQ(e.size(), formatmvt::kTailleMinimale);
   EXPECT_EQ(hex(e), hex(kEntete + octets("FF")));
 }
@@ -58,83 +59,86 @@ TEST(EnregistrementMvt, ItemOfEveryTypeCode) {
     Valeur valeur;
     const char* item;  // type, position 1, value bytes
   } cases[] = {
-      {2, Valeur(-2), "02 0100 FEFF"},
-      {2, Valeur(32767), "02 0100 FF7F"},
-      {3, Valeur(100000), "03 0100 A0860100"},
-      {3, Valeur(-1), "03 0100 FFFFFFFF"},
-      {131, Valeur(2.5), "83 0100 02000000"},  // ties to even
-      {131, Valeur(3.5), "83 0100 04000000"},
-      {131, Valeur(-2.5), "83 0100 FEFFFFFF"},
-      {131, Valeur(7.6), "83 0100 08000000"},
-      {4, Valeur(1.5), "04 0100 0000C03F"},
-      {5, Valeur(1.5), "05 0100 000000000000F83F"},
-      {5, Valeur("1.5"), "05 0100 000000000000F83F"},
-      {7, Valeur(Date{2.5}), "07 0100 0000000000000440"},
-      {7, Valeur("1900-01-01 12:00:00"), "07 0100 0000000000000440"},
-      {135, Valeur(Date{-1.25}), "87 0100 000000000000F4BF"},
-      {139, Valeur(0.25), "8B 0100 000000000000D03F"},
-      {6, Valeur(1.2345), "06 0100 3930000000000000"},
-      {6, Valeur(-1), "06 0100 F0D8FFFFFFFFFFFF"},
-      {6, Valeur(db::Monnaie{INT64_MAX}), "06 0100 FFFFFFFFFFFFFF7F"},
-      {6, Valeur("922337203685477.5807"), "06 0100 FFFFFFFFFFFFFF7F"},
-      {6, Valeur("-922337203685477.5808"), "06 0100 0000000000000080"},
-      {6, Valeur(0.1), "06 0100 E803000000000000"},
-      {6, Valeur(" 1.5e-3 "), "06 0100 0F00000000000000"},
-      {6, Valeur("2.00005"), "06 0100 204E000000000000"},  // ties to even: 20000
-      {6, Valeur("2.00015"), "06 0100 224E000000000000"},  // 20002
-      {6, Valeur("2.000051"), "06 0100 214E000000000000"},
-      {6, Valeur("-2.00015"), "06 0100 DEB1FFFFFFFFFFFF"},
-      {6, Valeur("0.00004"), "06 0100 0000000000000000"},
-      {131, Valeur(db::Monnaie{25000}), "83 0100 02000000"},
-      {131, Valeur(db::Monnaie{35000}), "83 0100 04000000"},
-      {202, Valeur(db::Monnaie{-12345}), "CA 0100 0700 2D312E32333435"},
-      {202, Valeur(db::Monnaie{120000}), "CA 0100 0200 3132"},
-      {5, Valeur(std::int64_t{1} << 53), "05 0100 0000000000004043"},
-      {5, Valeur("9007199254740992"), "05 0100 0000000000004043"},
-      {11, Valeur(-1), "0B 0100 01"},
-      {11, Valeur(0), "0B 0100 00"},
-      {16, Valeur(5), "10 0100 05"},
-      {17, Valeur(200), "11 0100 C8"},
-      {202, Valeur("abc  "), "CA 0100 0300 616263"},
-      {202, Valeur("  a"), "CA 0100 0300 202061"},
-      {202, Valeur("été"), "CA 0100 0300 E974E9"},
-      {202, Valeur("€"), "CA 0100 0100 80"},
-      {202, Valeur(""), "CA 0100 0000"},
-      {202, Valeur("   "), "CA 0100 0000"},
-      {202, Valeur(12), "CA 0100 0200 3132"},
-      {129, Valeur("x"), "81 0100 0100 78"},
-      {130, Valeur("x"), "82 0100 0100 78"},
-      {200, Valeur("x"), "C8 0100 0100 78"},
-      {201, Valeur("x"), "C9 0100 0100 78"},
-      {203, Valeur("x y "), "CB 0100 0300 782079"},
-      {128, Valeur(Binaire{octets("01 02")}), "80 0100 0200 0102 0000"},
-      {205, Valeur(Binaire{""}), "CD 0100 0000"},
+      {ado::adSmallInt, Valeur(-2), "02 0100 FEFF"},
+      {ado::adSmallInt, Valeur(32767), "02 0100 FF7F"},
+      {ado::adInteger, Valeur(100000), "03 0100 A0860100"},
+      {ado::adInteger, Valeur(-1), "03 0100 FFFFFFFF"},
+      {ado::adNumeric, Valeur(2.5), "83 0100 02000000"},  // ties to even
+      {ado::adNumeric, Valeur(3.5), "83 0100 04000000"},
+      {ado::adNumeric, Valeur(-2.5), "83 0100 FEFFFFFF"},
+      {ado::adNumeric, Valeur(7.6), "83 0100 08000000"},
+      {ado::adSingle, Valeur(1.5), "04 0100 0000C03F"},
+      {ado::adDouble, Valeur(1.5), "05 0100 000000000000F83F"},
+      {ado::adDouble, Valeur("1.5"), "05 0100 000000000000F83F"},
+      {ado::adDate, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {ado::adDate, Valeur("1900-01-01 12:00:00"), "07 0100 0000000000000440"},
+      {ado::adDBTimeStamp, Valeur(Date{-1.25}), "87 0100 000000000000F4BF"},
+      {ado::adVarNumeric, Valeur(0.25), "8B 0100 000000000000D03F"},
+      {ado::adCurrency, Valeur(1.2345), "06 0100 3930000000000000"},
+      {ado::adCurrency, Valeur(-1), "06 0100 F0D8FFFFFFFFFFFF"},
+      {ado::adCurrency, Valeur(db::Monnaie{INT64_MAX}), "06 0100 FFFFFFFFFFFFFF7F"},
+      {ado::adCurrency, Valeur("922337203685477.5807"), "06 0100 FFFFFFFFFFFFFF7F"},
+      {ado::adCurrency, Valeur("-922337203685477.5808"), "06 0100 0000000000000080"},
+      {ado::adCurrency, Valeur(0.1), "06 0100 E803000000000000"},
+      {ado::adCurrency, Valeur(" 1.5e-3 "), "06 0100 0F00000000000000"},
+      {ado::adCurrency, Valeur("2.00005"), "06 0100 204E000000000000"},  // ties to even: 20000
+      {ado::adCurrency, Valeur("2.00015"), "06 0100 224E000000000000"},  // 20002
+      {ado::adCurrency, Valeur("2.000051"), "06 0100 214E000000000000"},
+      {ado::adCurrency, Valeur("-2.00015"), "06 0100 DEB1FFFFFFFFFFFF"},
+      {ado::adCurrency, Valeur("0.00004"), "06 0100 0000000000000000"},
+      {ado::adNumeric, Valeur(db::Monnaie{25000}), "83 0100 02000000"},
+      {ado::adNumeric, Valeur(db::Monnaie{35000}), "83 0100 04000000"},
+      {ado::adVarWChar, Valeur(db::Monnaie{-12345}), "CA 0100 0700 2D312E32333435"},
+      {ado::adVarWChar, Valeur(db::Monnaie{120000}), "CA 0100 0200 3132"},
+      {ado::adDouble, Valeur(std::int64_t{1} << 53), "05 0100 0000000000004043"},
+      {ado::adDouble, Valeur("9007199254740992"), "05 0100 0000000000004043"},
+      {ado::adBoolean, Valeur(-1), "0B 0100 01"},
+      {ado::adBoolean, Valeur(0), "0B 0100 00"},
+      {ado::adTinyInt, Valeur(5), "10 0100 05"},
+      {ado::adUnsignedTinyInt, Valeur(200), "11 0100 C8"},
+      {ado::adVarWChar, Valeur("abc  "), "CA 0100 0300 616263"},
+      {ado::adVarWChar, Valeur("  a"), "CA 0100 0300 202061"},
+      {ado::adVarWChar, Valeur("été"), "CA 0100 0300 E974E9"},
+      {ado::adVarWChar, Valeur("€"), "CA 0100 0100 80"},
+      {ado::adVarWChar, Valeur(""), "CA 0100 0000"},
+      {ado::adVarWChar, Valeur("   "), "CA 0100 0000"},
+      {ado::adVarWChar, Valeur(12), "CA 0100 0200 3132"},
+      {ado::adChar, Valeur("x"), "81 0100 0100 78"},
+      {ado::adWChar, Valeur("x"), "82 0100 0100 78"},
+      {ado::adVarChar, Valeur("x"), "C8 0100 0100 78"},
+      {ado::adLongVarChar, Valeur("x"), "C9 0100 0100 78"},
+      {ado::adLongVarWChar, Valeur("x y "), "CB 0100 0300 782079"},
+      {ado::adBinary, Valeur(Binaire{octets("01 02")}), "80 0100 0200 0102 0000"},
+      {ado::adLongVarBinary, Valeur(Binaire{""}), "CD 0100 0000"},
       // The replication identifier goes without its value.
-      {72, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "48 0100"},
-      {72, Valeur(Binaire{octets("01 02")}), "48 0100"},
+      {ado::adGUID, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "48 0100"},
+      {ado::adGUID, Valeur(Binaire{octets("01 02")}), "48 0100"},
       // Codes without a value form travel as the code of the value's kind.
-      {20, Valeur(5), "03 0100 05000000"},
-      {20, Valeur(std::int64_t{1} << 40), "05 0100 0000000000007042"},
-      {204, Valeur(Binaire{octets("01")}), "CD 0100 0100 01 0000"},
-      {12, Valeur("variant"), "CA 0100 0700 76617269616E74"},
-      {12, Valeur(-7), "03 0100 F9FFFFFF"},
-      {12, Valeur(2.5), "05 0100 0000000000000440"},
-      {12, Valeur(Date{2.5}), "07 0100 0000000000000440"},
-      {12, Valeur(db::Monnaie{12345}), "06 0100 3930000000000000"},
-      {12, Valeur(Binaire{octets("FF")}), "CD 0100 0100 FF 0000"},
-      {133, Valeur(Date{2.5}), "07 0100 0000000000000440"},
-      {0, Valeur("x"), "CA 0100 0100 78"},
+      {ado::adBigInt, Valeur(5), "03 0100 05000000"},
+      {ado::adBigInt, Valeur(std::int64_t{1} << 40), "05 0100 0000000000007042"},
+      {ado::adVarBinary, Valeur(Binaire{octets("01")}), "CD 0100 0100 01 0000"},
+      {ado::adVariant, Valeur("variant"), "CA 0100 0700 76617269616E74"},
+      {ado::adVariant, Valeur(-7), "03 0100 F9FFFFFF"},
+      {ado::adVariant, Valeur(2.5), "05 0100 0000000000000440"},
+      {ado::adVariant, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {ado::adVariant, Valeur(db::Monnaie{12345}), "06 0100 3930000000000000"},
+      {ado::adVariant, Valeur(Binaire{octets("FF")}), "CD 0100 0100 FF 0000"},
+      {ado::adDBDate, Valeur(Date{2.5}), "07 0100 0000000000000440"},
+      {ado::adEmpty, Valeur("x"), "CA 0100 0100 78"},
   };
   for (const auto& c : cases) {
-    const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+    const std::string e =
+        enregistrement("ctc", {{ado::adInteger, Valeur(1234)}, {c.type, c.valeur}});
     EXPECT_EQ(hex(e), hex(kEntete + octets(c.item) + octets("FF"))) << "type " << c.type;
   }
 }
 
 TEST(EnregistrementMvt, ItemsFollowColumnOrderAndSkipNulls) {
-  const std::string e = enregistrement(
-      "ctc",
-      {{3, Valeur(1234)}, {202, Valeur("a")}, {3, Valeur()}, {2, Valeur(7)}, {202, Valeur()}});
+  const std::string e = enregistrement("ctc", {{ado::adInteger, Valeur(1234)},
+                                               {ado::adVarWChar, Valeur("a")},
+                                               {ado::adInteger, Valeur()},
+                                               {ado::adSmallInt, Valeur(7)},
+                                               {ado::adVarWChar, Valeur()}});
   EXPECT_EQ(hex(e), hex(kEntete + octets("CA 0100 0100 61  02 0300 0700  FF")));
 }
 
@@ -154,8 +158,8 @@ TEST(EnregistrementMvt, BinaryValuesTravelInChunks) {
   for (const auto& c : cases) {
     std::string donnees(c.taille, '\0');
     for (std::size_t i = 0; i < donnees.size(); ++i) donnees[i] = static_cast<char>(i * 7 % 251);
-    const std::string e =
-        enregistrement("ctc", {{3, Valeur(1234)}, {205, Valeur(Binaire{donnees})}});
+    const std::string e = enregistrement(
+        "ctc", {{ado::adInteger, Valeur(1234)}, {ado::adLongVarBinary, Valeur(Binaire{donnees})}});
     ASSERT_EQ(e.substr(0, kEntete.size() + 3), kEntete + octets("CD 0100")) << c.taille;
     std::size_t pos = kEntete.size() + 3;
     std::string relu;
@@ -175,21 +179,25 @@ TEST(EnregistrementMvt, BinaryValuesTravelInChunks) {
 
 TEST(EnregistrementMvt, ExactBinaryChunkOf32700Bytes) {
   const std::string donnees(formatmvt::kTailleMorceau, 'z');
-  const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {128, Valeur(Binaire{donnees})}});
+  const std::string e = enregistrement(
+      "ctc", {{ado::adInteger, Valeur(1234)}, {ado::adBinary, Valeur(Binaire{donnees})}});
   EXPECT_EQ(e, kEntete + octets("80 0100 BC7F") + donnees + octets("0000 FF"));
 }
 
 TEST(EnregistrementMvt, LongestTextFitsAndOneMoreIsRefused) {
   const std::string limite(formatmvt::kLongueurTexteMax, 'x');
-  const std::string e = enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(limite + "   ")}});
+  const std::string e = enregistrement(
+      "ctc", {{ado::adInteger, Valeur(1234)}, {ado::adLongVarWChar, Valeur(limite + "   ")}});
   EXPECT_EQ(e, kEntete + octets("CB 0100 FF7F") + limite + octets("FF"));
   // Accented letters are one byte each in the file: the limit counts characters.
   const std::string accents = std::string(formatmvt::kLongueurTexteMax - 1, 'a') + "é";
-  EXPECT_EQ(enregistrement("ctc", {{3, Valeur(1234)}, {203, Valeur(accents)}}).size(),
+  EXPECT_EQ(enregistrement("ctc",
+                           {{ado::adInteger, Valeur(1234)}, {ado::adLongVarWChar, Valeur(accents)}})
+                .size(),
             kEntete.size() + 3 + 2 + formatmvt::kLongueurTexteMax + 1);
-  for (const int type : {203, 12}) {
+  for (const int type : {ado::adLongVarWChar, ado::adVariant}) {
     try {
-      enregistrement("ctc", {{3, Valeur(1234)}, {type, Valeur(limite + "é")}});
+      enregistrement("ctc", {{ado::adInteger, Valeur(1234)}, {type, Valeur(limite + "é")}});
       ADD_FAILURE() << "texte trop long accepté, type " << type;
     } catch (const RunError& err) {
       EXPECT_EQ(err.numero(), errnum::kMessage);
@@ -205,37 +213,37 @@ TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
     int type;
     Valeur valeur;
   } cases[] = {
-      {2, Valeur(32768)},
-      {2, Valeur(-32769)},
-      {3, Valeur(2147483648.0)},
-      {3, Valeur(std::int64_t{1} << 31)},
-      {131, Valeur(-3e9)},
-      {16, Valeur(256)},
-      {17, Valeur(-300)},
+      {ado::adSmallInt, Valeur(32768)},
+      {ado::adSmallInt, Valeur(-32769)},
+      {ado::adInteger, Valeur(2147483648.0)},
+      {ado::adInteger, Valeur(std::int64_t{1} << 31)},
+      {ado::adNumeric, Valeur(-3e9)},
+      {ado::adTinyInt, Valeur(256)},
+      {ado::adUnsignedTinyInt, Valeur(-300)},
       // One unsigned byte: a negative tiny integer would come back positive.
-      {16, Valeur(-5)},
-      {17, Valeur(-1)},
-      {4, Valeur(1e300)},
-      {6, Valeur(1e15)},
-      {6, Valeur(std::int64_t{1} << 62)},
-      {6, Valeur("922337203685477.5808")},
-      {6, Valeur("-922337203685477.58086")},
-      {6, Valeur("1e19")},
-      {6, Valeur(1e300)},
+      {ado::adTinyInt, Valeur(-5)},
+      {ado::adUnsignedTinyInt, Valeur(-1)},
+      {ado::adSingle, Valeur(1e300)},
+      {ado::adCurrency, Valeur(1e15)},
+      {ado::adCurrency, Valeur(std::int64_t{1} << 62)},
+      {ado::adCurrency, Valeur("922337203685477.5808")},
+      {ado::adCurrency, Valeur("-922337203685477.58086")},
+      {ado::adCurrency, Valeur("1e19")},
+      {ado::adCurrency, Valeur(1e300)},
       // A double would change these integers.
-      {5, Valeur((std::int64_t{1} << 53) + 1)},
-      {5, Valeur("9007199254740993")},
-      {5, Valeur(INT64_MAX)},
-      {12, Valeur((std::int64_t{1} << 53) + 1)},
-      {20, Valeur(-(std::int64_t{1} << 53) - 1)},
-      {5, Valeur("1e400")},
+      {ado::adDouble, Valeur((std::int64_t{1} << 53) + 1)},
+      {ado::adDouble, Valeur("9007199254740993")},
+      {ado::adDouble, Valeur(INT64_MAX)},
+      {ado::adVariant, Valeur((std::int64_t{1} << 53) + 1)},
+      {ado::adBigInt, Valeur(-(std::int64_t{1} << 53) - 1)},
+      {ado::adDouble, Valeur("1e400")},
   };
   for (const auto& c : cases) {
     try {
-      enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+      enregistrement("ctc", {{ado::adInteger, Valeur(1234)}, {c.type, c.valeur}});
       ADD_FAILURE() << "type " << c.type << " accepté";
     } catch (const RunError& err) {
-      EXPECT_EQ(err.numero(), 6) << "type " << c.type;
+      EXPECT_EQ(err.numero(), errnum::kDepassement) << "type " << c.type;
     }
   }
 }
@@ -245,26 +253,26 @@ TEST(EnregistrementMvt, ValuesOfTheWrongKindAreRefused) {
     int type;
     Valeur valeur;
   } cases[] = {
-      {3, Valeur(2.5)},
-      {2, Valeur("abc")},
-      {3, Valeur("2.5")},
-      {3, Valeur(db::Monnaie{25000})},
-      {17, Valeur(1.5)},
-      {7, Valeur("31/12/2024")},
-      {135, Valeur("2024-02-30")},
-      {5, Valeur("abc")},
-      {6, Valeur("12,5")},
-      {6, Valeur(Binaire{"x"})},
-      {3, Valeur(Binaire{"x"})},
-      {11, Valeur("Vrai")},
-      {202, Valeur(Binaire{"x"})},
+      {ado::adInteger, Valeur(2.5)},
+      {ado::adSmallInt, Valeur("abc")},
+      {ado::adInteger, Valeur("2.5")},
+      {ado::adInteger, Valeur(db::Monnaie{25000})},
+      {ado::adUnsignedTinyInt, Valeur(1.5)},
+      {ado::adDate, Valeur("31/12/2024")},
+      {ado::adDBTimeStamp, Valeur("2024-02-30")},
+      {ado::adDouble, Valeur("abc")},
+      {ado::adCurrency, Valeur("12,5")},
+      {ado::adCurrency, Valeur(Binaire{"x"})},
+      {ado::adInteger, Valeur(Binaire{"x"})},
+      {ado::adBoolean, Valeur("Vrai")},
+      {ado::adVarWChar, Valeur(Binaire{"x"})},
   };
   for (const auto& c : cases) {
     try {
-      enregistrement("ctc", {{3, Valeur(1234)}, {c.type, c.valeur}});
+      enregistrement("ctc", {{ado::adInteger, Valeur(1234)}, {c.type, c.valeur}});
       ADD_FAILURE() << "type " << c.type << " accepté";
     } catch (const RunError& err) {
-      EXPECT_EQ(err.numero(), 13) << "type " << c.type;
+      EXPECT_EQ(err.numero(), errnum::kTypeIncompatible) << "type " << c.type;
       EXPECT_EQ(err.description(),
                 "Type incompatible (colonne 1 de la table CTC, identifiant 1234)");
     }
@@ -275,21 +283,24 @@ TEST(EnregistrementMvt, ValuesOfTheWrongKindAreRefused) {
 TEST(EnregistrementMvt, ErrorsNameTheTableTheColumnAndTheRow) {
   const Valeur id(1234.5), texteId("A12"), nul, dt("2024-13-01"), qte(std::int64_t{3000000000});
   const Valeur nom("Zoé");
-  const ColonneMvt ligne[] = {{5, &id, "IdCtc"}, {202, &nom, "Nom"}, {7, &dt, "DtNaiss"}};
-  const ColonneMvt debordement[] = {{5, &id, "IdCtc"}, {3, &qte, "Qté"}};
-  const ColonneMvt sansId[] = {{5, &nul, "IdCtc"}, {202, &nom, "Nom"}};
-  const ColonneMvt idTexte[] = {{5, &texteId, "IdCtc"}};
+  const ColonneMvt ligne[] = {
+      {ado::adDouble, &id, "IdCtc"}, {ado::adVarWChar, &nom, "Nom"}, {ado::adDate, &dt, "DtNaiss"}};
+  const ColonneMvt debordement[] = {{ado::adDouble, &id, "IdCtc"}, {ado::adInteger, &qte, "Qté"}};
+  const ColonneMvt sansId[] = {{ado::adDouble, &nul, "IdCtc"}, {ado::adVarWChar, &nom, "Nom"}};
+  const ColonneMvt idTexte[] = {{ado::adDouble, &texteId, "IdCtc"}};
   const struct {
     std::span<const ColonneMvt> colonnes;
     int numero;
     const char* description;
   } cases[] = {
-      {ligne, 13, "Type incompatible (colonne DtNaiss de la table CONTACTS, identifiant 1234.5)"},
-      {debordement, 6,
+      {ligne, errnum::kTypeIncompatible,
+       "Type incompatible (colonne DtNaiss de la table CONTACTS, identifiant 1234.5)"},
+      {debordement, errnum::kDepassement,
        "Dépassement de capacité (colonne Qté de la table CONTACTS, identifiant 1234.5)"},
-      {sansId, 94,
+      {sansId, errnum::kNullIncorrect,
        "Utilisation incorrecte de Null (colonne IdCtc de la table CONTACTS, identifiant absent)"},
-      {idTexte, 13, "Type incompatible (colonne IdCtc de la table CONTACTS, identifiant A12)"},
+      {idTexte, errnum::kTypeIncompatible,
+       "Type incompatible (colonne IdCtc de la table CONTACTS, identifiant A12)"},
   };
   for (const auto& c : cases) {
     try {
@@ -304,12 +315,14 @@ TEST(EnregistrementMvt, ErrorsNameTheTableTheColumnAndTheRow) {
 
 TEST(EnregistrementMvt, RowWithoutIdentifierIsRefused) {
   for (const auto& cols : std::vector<std::vector<std::pair<int, Valeur>>>{
-           {}, {{3, Valeur()}}, {{3, Valeur()}, {202, Valeur("a")}}}) {
+           {},
+           {{ado::adInteger, Valeur()}},
+           {{ado::adInteger, Valeur()}, {ado::adVarWChar, Valeur("a")}}}) {
     try {
       enregistrement("ctc", cols);
       ADD_FAILURE() << cols.size() << " colonnes acceptées";
     } catch (const RunError& err) {
-      EXPECT_EQ(err.numero(), 94);
+      EXPECT_EQ(err.numero(), errnum::kNullIncorrect);
     }
   }
 }

@@ -21,6 +21,7 @@ namespace {
 
 using db::Binaire;
 using db::Valeur;
+namespace ado = db::ado;
 using testing::DossierTemp;
 using testing::octets;
 
@@ -82,37 +83,39 @@ struct CasType {
 
 const std::vector<CasType>& casTypes() {
   static const std::vector<CasType> cases = {
-      {2, Valeur(-2), "-2", "-2"},
-      {3, Valeur(100000), "100000", "100000"},
-      {131, Valeur(2.5), "2", "2"},  // the writer rounds halves to the even one
-      {4, Valeur(1.5), "1.5", "1.5"},
-      {5, Valeur(0.1), "0.1", "0.1"},
-      {5, Valeur(-1234567.125), "-1234567.125", "-1234567.125"},
-      {7, Valeur(db::dateDe(2024, 1, 31, 12, 30, 5)), "2024-01-31 12:30:05",
+      {ado::adSmallInt, Valeur(-2), "-2", "-2"},
+      {ado::adInteger, Valeur(100000), "100000", "100000"},
+      {ado::adNumeric, Valeur(2.5), "2", "2"},  // the writer rounds halves to the even one
+      {ado::adSingle, Valeur(1.5), "1.5", "1.5"},
+      {ado::adDouble, Valeur(0.1), "0.1", "0.1"},
+      {ado::adDouble, Valeur(-1234567.125), "-1234567.125", "-1234567.125"},
+      {ado::adDate, Valeur(db::dateDe(2024, 1, 31, 12, 30, 5)), "2024-01-31 12:30:05",
        "\"2024-01-31 12:30:05\""},
-      {135, Valeur(db::Date{-1.25}), "1899-12-29 06:00:00", "\"1899-12-29 06:00:00\""},
-      {139, Valeur(0.25), "0.25", "0.25"},
-      {6, Valeur(1.2345), "1.2345", "1.2345"},
-      {6, Valeur(-1), "-1", "-1"},
-      {6, Valeur(std::int64_t{92233720368}), "92233720368", "92233720368"},
-      {11, Valeur(-1), "Vrai", "true"},
-      {11, Valeur(0), "Faux", "false"},
-      {16, Valeur(5), "5", "5"},
-      {17, Valeur(200), "200", "200"},
-      {3, Valeur(), nullptr, nullptr},
-      {129, Valeur("abc  "), "\"abc\"", "\"abc\""},
-      {130, Valeur("l'été"), "\"l'été\"", "\"l'été\""},
-      {200, Valeur("a \"b\" \\ c"), "\"a \\\"b\\\" \\\\ c\"", "\"a \\\"b\\\" \\\\ c\""},
-      {201, Valeur("1\r\n2\t\x01"), "\"1\\r\\n2\\t\\x01\"", "\"1\\r\\n2\\t\\u0001\""},
-      {202, Valeur("€"), "\"€\"", "\"€\""},
-      {203, Valeur(""), "\"\"", "\"\""},
-      {128, Valeur(Binaire{octets("01 02")}), "0x0102", "\"0102\""},
-      {205, Valeur(Binaire{""}), "0x", "\"\""},
-      {205, Valeur(Binaire{std::string(formatmvt::kTailleMorceau, 'z')}),
+      {ado::adDBTimeStamp, Valeur(db::Date{-1.25}), "1899-12-29 06:00:00",
+       "\"1899-12-29 06:00:00\""},
+      {ado::adVarNumeric, Valeur(0.25), "0.25", "0.25"},
+      {ado::adCurrency, Valeur(1.2345), "1.2345", "1.2345"},
+      {ado::adCurrency, Valeur(-1), "-1", "-1"},
+      {ado::adCurrency, Valeur(std::int64_t{92233720368}), "92233720368", "92233720368"},
+      {ado::adBoolean, Valeur(-1), "Vrai", "true"},
+      {ado::adBoolean, Valeur(0), "Faux", "false"},
+      {ado::adTinyInt, Valeur(5), "5", "5"},
+      {ado::adUnsignedTinyInt, Valeur(200), "200", "200"},
+      {ado::adInteger, Valeur(), nullptr, nullptr},
+      {ado::adChar, Valeur("abc  "), "\"abc\"", "\"abc\""},
+      {ado::adWChar, Valeur("l'été"), "\"l'été\"", "\"l'été\""},
+      {ado::adVarChar, Valeur("a \"b\" \\ c"), "\"a \\\"b\\\" \\\\ c\"", "\"a \\\"b\\\" \\\\ c\""},
+      {ado::adLongVarChar, Valeur("1\r\n2\t\x01"), "\"1\\r\\n2\\t\\x01\"",
+       "\"1\\r\\n2\\t\\u0001\""},
+      {ado::adVarWChar, Valeur("€"), "\"€\"", "\"€\""},
+      {ado::adLongVarWChar, Valeur(""), "\"\"", "\"\""},
+      {ado::adBinary, Valeur(Binaire{octets("01 02")}), "0x0102", "\"0102\""},
+      {ado::adLongVarBinary, Valeur(Binaire{""}), "0x", "\"\""},
+      {ado::adLongVarBinary, Valeur(Binaire{std::string(formatmvt::kTailleMorceau, 'z')}),
        "0x7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A7A… (32700 octets)",
        nullptr},
-      {205, Valeur(Binaire{kGrand}), "… (65405 octets)", nullptr},
-      {72, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "", ""},
+      {ado::adLongVarBinary, Valeur(Binaire{kGrand}), "… (65405 octets)", nullptr},
+      {ado::adGUID, Valeur("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), "", ""},
   };
   return cases;
 }
@@ -120,7 +123,7 @@ const std::vector<CasType>& casTypes() {
 TEST(LectureMvt, EveryTypeCodeWrittenByTheWriterReadsBack) {
   const DossierTemp dossier;
   const std::string chemin = dossier / "Ovan.Mvt";
-  std::vector<std::pair<int, Valeur>> colonnes = {{3, Valeur(1234)}};
+  std::vector<std::pair<int, Valeur>> colonnes = {{ado::adInteger, Valeur(1234)}};
   for (const CasType& c : casTypes()) colonnes.emplace_back(c.type, c.valeur);
   ecrit(chemin, {enregistrement("contacts", colonnes)});
 
@@ -161,7 +164,7 @@ TEST(LectureMvt, EveryTypeCodeWrittenByTheWriterReadsBack) {
       EXPECT_TRUE(lu.valeur.estNull()) << "type " << c.type;
     }
     // Binary values come back whole, across their chunks.
-    if (lu.type == 128 || lu.type == 205) {
+    if (lu.type == ado::adBinary || lu.type == ado::adLongVarBinary) {
       EXPECT_EQ(lu.valeur, c.valeur) << "colonne " << position;
     }
     if (c.json != nullptr) {
@@ -177,9 +180,10 @@ TEST(LectureMvt, EveryTypeCodeWrittenByTheWriterReadsBack) {
 TEST(LectureMvt, RecordsFollowOneAnotherWithTheirOffsets) {
   const DossierTemp dossier;
   const std::string chemin = dossier / "Ovan.Mvt";
-  ecrit(chemin, {enregistrement("ctc", {{3, Valeur(1)}, {202, Valeur()}}),
-                 enregistrement("o'hara", {{5, Valeur(2.5)}, {202, Valeur("x")}}),
-                 enregistrement("éléments_ext", {{3, Valeur(-7)}})});
+  ecrit(chemin,
+        {enregistrement("ctc", {{ado::adInteger, Valeur(1)}, {ado::adVarWChar, Valeur()}}),
+         enregistrement("o'hara", {{ado::adDouble, Valeur(2.5)}, {ado::adVarWChar, Valeur("x")}}),
+         enregistrement("éléments_ext", {{ado::adInteger, Valeur(-7)}})});
   const std::vector<EnregistrementMvtLu> lus = litFichierMvt(chemin);
   ASSERT_EQ(lus.size(), 3u);
   EXPECT_EQ(lus[0].taille, formatmvt::kTailleMinimale);
@@ -204,11 +208,13 @@ TEST(LectureMvt, RecordsFollowOneAnotherWithTheirOffsets) {
 //  41 terminator.
 class LectureFautive : public ::testing::Test {
  protected:
-  const std::string premier = enregistrement("ctc", {{3, Valeur(1)}, {2, Valeur(5)}});
-  const std::string second = enregistrement("tbl", {{3, Valeur(2)},
-                                                    {3, Valeur(7)},
-                                                    {202, Valeur("ab")},
-                                                    {128, Valeur(Binaire{octets("01 02")})}});
+  const std::string premier =
+      enregistrement("ctc", {{ado::adInteger, Valeur(1)}, {ado::adSmallInt, Valeur(5)}});
+  const std::string second =
+      enregistrement("tbl", {{ado::adInteger, Valeur(2)},
+                             {ado::adInteger, Valeur(7)},
+                             {ado::adVarWChar, Valeur("ab")},
+                             {ado::adBinary, Valeur(Binaire{octets("01 02")})}});
   const std::string fichier = premier + second;
 };
 
@@ -282,12 +288,13 @@ TEST(LecteurMvtCommande, PrintsEachRecordAndStopsAtAFault) {
   const std::string entier = dossier / "entier.Mvt";
   const std::string tronque = dossier / "tronque.Mvt";
   const std::string corrompu = dossier / "corrompu.Mvt";
-  const std::string premier = enregistrement("ctc", {{3, Valeur(1234)},
-                                                     {3, Valeur(7)},
-                                                     {202, Valeur("l'été \"x\"")},
-                                                     {11, Valeur(-1)},
-                                                     {72, Valeur("{guid}")}});
-  const std::string second = enregistrement("adr", {{3, Valeur(5)}, {6, Valeur(12.5)}});
+  const std::string premier = enregistrement("ctc", {{ado::adInteger, Valeur(1234)},
+                                                     {ado::adInteger, Valeur(7)},
+                                                     {ado::adVarWChar, Valeur("l'été \"x\"")},
+                                                     {ado::adBoolean, Valeur(-1)},
+                                                     {ado::adGUID, Valeur("{guid}")}});
+  const std::string second =
+      enregistrement("adr", {{ado::adInteger, Valeur(5)}, {ado::adCurrency, Valeur(12.5)}});
   ecrit(entier, {premier, second});
   testing::ecritFichier(tronque, premier + second.substr(0, 20));
   std::string abime = premier + second;
@@ -384,9 +391,10 @@ TEST(LectureMvt, JsonReadsBackAsTheValuesWritten) {
 class LecteurMvtEntree : public ::testing::Test {
  protected:
   void SetUp() override {
-    ecrit(entier, {enregistrement("ctc", {{3, Valeur(1)}, {202, Valeur("é")}}),
-                   enregistrement("adr", {{3, Valeur(2)}, {3, Valeur(7)}}),
-                   enregistrement("ctc", {{3, Valeur(3)}})});
+    ecrit(entier,
+          {enregistrement("ctc", {{ado::adInteger, Valeur(1)}, {ado::adVarWChar, Valeur("é")}}),
+           enregistrement("adr", {{ado::adInteger, Valeur(2)}, {ado::adInteger, Valeur(7)}}),
+           enregistrement("ctc", {{ado::adInteger, Valeur(3)}})});
     lus = litFichierMvt(entier);
     testing::ecritFichier(dossier / "-nom.Mvt", testing::litFichier(entier));
     testing::ecritFichier(tronque, testing::litFichier(entier).substr(0, lus[1].debut + 5));
