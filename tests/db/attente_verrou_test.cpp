@@ -12,7 +12,7 @@
 #include "db/database.h"
 #include "support/db_fixture.h"
 #include "support/progression.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 
 namespace regen {
 namespace {
@@ -23,7 +23,6 @@ class AttenteVerrou : public testing::DbTest {
  protected:
   void SetUp() override {
     executeTout({"CREATE TABLE T (ID DOUBLE)"});
-    ancien_ = reglages().fichierIni;
     std::ofstream(ini_) << "[DATABASE]\r\nCommandTimeout (en seconde)=" << delai_ << "\r\n";
     reglages().fichierIni = ini_;
     base_.typ = db::dialecte::kAccess;
@@ -38,7 +37,6 @@ class AttenteVerrou : public testing::DbTest {
   void TearDown() override {
     autre_->execute("ROLLBACK");
     base_.ferme();
-    reglages().fichierIni = ancien_;
   }
   // Seconds taken by a trapped insert, which must fail as locked.
   double insertionBloquee() {
@@ -46,13 +44,13 @@ class AttenteVerrou : public testing::DbTest {
     EXPECT_EQ(base_.ExecuteSQL("INSERT INTO [T] VALUES (2)",
                                db::optexec::kCourant | db::optexec::kErreurMaj),
               db::optexec::kEchec);
-    EXPECT_EQ(db::errMaj.numero, 3260) << db::errMaj.description;
+    EXPECT_EQ(db::errMaj.numero, errnum::kVerrou) << db::errMaj.description;
     return std::chrono::duration<double>(Horloge::now() - debut).count();
   }
 
+  testing::ReglagesSauves sauves_;
   int delai_ = 1;
   std::string ini_ = base.dossier() / "ovan.ini";
-  std::string ancien_;
   db::DataBase base_;
   std::unique_ptr<db::Connexion> autre_;
 };

@@ -3,7 +3,6 @@
 // on a real base.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,7 +12,9 @@
 #include "db/provider.h"
 #include "db/ssql.h"
 #include "support/db_fixture.h"
-#include "support/reglages.h"
+#include "support/dialecte_essai.h"
+#include "support/erreur_levee.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen::db {
@@ -23,43 +24,20 @@ constexpr std::int32_t A = dialecte::kAccess, S = dialecte::kSqlServer, O = dial
                        M = dialecte::kMySql, W = dialecte::kMobile;
 constexpr std::int32_t kListe = 0x4000000;
 
-// A dialect whose field types are given by the test.
-class Dialecte : public SsqlDialecte {
- public:
-  explicit Dialecte(std::int32_t code) {
-    typ = code;
-    appliqueDialecte();
-  }
-  std::map<std::pair<std::string, std::string>, std::int32_t> types;
+using Dialecte = testing::DialecteEssai;
+using testing::erreurLevee;
 
- protected:
-  std::int32_t typeChampTable(std::string_view table, std::string_view champ) const override {
-    const auto it = types.find({std::string(table), std::string(champ)});
-    return it == types.end() ? -1 : it->second;
-  }
-};
-
-RunError erreurDe(const std::function<void()>& f) {
-  RunError resultat(0, "", "");
-  try {
-    f();
-  } catch (const RunError& e) {
-    resultat = e;
-  }
-  return resultat;
-}
-
+// The settings of a French workstation, put back afterwards.
 class ReglagesFrancais {
  public:
-  ReglagesFrancais() : sauve_(reglages()) {
+  ReglagesFrancais() {
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
     reglages().fichierIni.clear();
   }
-  ~ReglagesFrancais() { reglages() = sauve_; }
 
  private:
-  Reglages sauve_;
+  testing::ReglagesSauves sauves_;
 };
 
 class SsqlCompTest : public ::testing::Test {
@@ -187,20 +165,32 @@ TEST_F(SsqlCompTest, ComparisonsThatCannotBeWritten) {
   } cas[] = {
       {A,
        {8, "C", "nom", T, "a;b", "", kListe, false},
-       61441,
+       errnum::kMessage,
        "le paramêtre multi valeur n'est pas accepté par l'opérateur commence par"},
       {A,
        {6, "C", "n", N, "1", "9", kListe, false},
-       61441,
+       errnum::kMessage,
        "le paramêtre multi valeur n'est pas accepté par l'opérateur compris entre"},
-      {A, {0, "C", "n", N, "abc", "", 0, false}, 13, "Valeur non numérique : abc"},
-      {S, {1, "C", "n", N, "1;x", "", kListe, false}, 13, "Valeur non numérique : x"},
-      {A, {6, "C", "n", N, "1", "1 OR 1=1", 0, false}, 13, "Valeur non numérique : 1 OR 1=1"},
-      {O, {0, "C", "dt", D, "31/02/2023", "", 0, false}, 13, "Date non valide : 31/02/2023"},
-      {A, {-1, "C", "n", N, "1", "", 0, false}, 9, nullptr},
+      {A,
+       {0, "C", "n", N, "abc", "", 0, false},
+       errnum::kTypeIncompatible,
+       "Valeur non numérique : abc"},
+      {S,
+       {1, "C", "n", N, "1;x", "", kListe, false},
+       errnum::kTypeIncompatible,
+       "Valeur non numérique : x"},
+      {A,
+       {6, "C", "n", N, "1", "1 OR 1=1", 0, false},
+       errnum::kTypeIncompatible,
+       "Valeur non numérique : 1 OR 1=1"},
+      {O,
+       {0, "C", "dt", D, "31/02/2023", "", 0, false},
+       errnum::kTypeIncompatible,
+       "Date non valide : 31/02/2023"},
+      {A, {-1, "C", "n", N, "1", "", 0, false}, errnum::kIndice, nullptr},
   };
   for (const auto& c : cas) {
-    const RunError e = erreurDe([&] { Dialecte(c.typ).SSQLForComp(c.c); });
+    const RunError e = erreurLevee([&] { Dialecte(c.typ).SSQLForComp(c.c); });
     EXPECT_EQ(e.numero(), c.numero) << c.c.operateur << " " << c.c.valeur1;
     if (c.description != nullptr) {
       EXPECT_EQ(e.description(), c.description);
@@ -221,7 +211,7 @@ class SsqlJoinTest : public SsqlCompTest {
   void verifie(const std::vector<CasJointure>& cas) {
     for (const CasJointure& c : cas) {
       Dialecte d(c.typ);
-      d.types = types;
+      d.tables.types = types;
       std::string from = c.fromAvant;
       std::string alias = c.aliasAvant;
       EXPECT_EQ(d.SSQLJoin(c.lien, from, alias), c.condition) << c.typ << " " << c.fromAvant;
@@ -388,23 +378,31 @@ TEST_F(SsqlJoinTest, JoinsThatCannotBeWritten) {
     std::int32_t numero;
     const char* description;
   } cas[] = {
-      {A, {"T", "A", "x", "U", "B", "y", 0}, ";A;", 1, "SSQLJoin::sFrom est vide cas 2"},
-      {A, {"T", "A", "x", "U", "B", "y", 0}, ";B;", 1, "SSQLJoin::sFrom est vide cas 3"},
+      {A,
+       {"T", "A", "x", "U", "B", "y", 0},
+       ";A;",
+       errnum::kGeneral,
+       "SSQLJoin::sFrom est vide cas 2"},
+      {A,
+       {"T", "A", "x", "U", "B", "y", 0},
+       ";B;",
+       errnum::kGeneral,
+       "SSQLJoin::sFrom est vide cas 3"},
       {A,
        {"T", "A", "x", "U", "B", "y,z", 0},
        ";",
-       61441,
+       errnum::kMessage,
        "SSQLJoin : les champs x de A et y,z de B ne vont pas par paires"},
       {S,
        {"T", "A", "x", "U", "B", "y", optjoin::kSansJoin | kExt},
        ";",
-       61441,
+       errnum::kMessage,
        "SSQLJoin : la jointure externe de A vers B ne peut pas s'écrire sans JOIN"},
   };
   for (const auto& c : cas) {
     std::string from;
     std::string alias = c.aliasAvant;
-    const RunError e = erreurDe([&] { Dialecte(c.typ).SSQLJoin(c.lien, from, alias); });
+    const RunError e = erreurLevee([&] { Dialecte(c.typ).SSQLJoin(c.lien, from, alias); });
     EXPECT_EQ(e.numero(), c.numero) << c.description;
     EXPECT_EQ(e.description(), c.description);
   }
@@ -414,13 +412,13 @@ TEST_F(SsqlJoinTest, JoinsThatCannotBeWritten) {
 class SsqlCompSurBase : public testing::DbTest {
  protected:
   void SetUp() override {
-    d.types = {{{"CTC", "ID"}, ado::adDouble},
-               {{"CTC", "NOM"}, T},
-               {{"CTC", "DT"}, D},
-               {{"CTC", "N"}, N},
-               {{"CTC", "B"}, B},
-               {{"SOC", "CTC"}, ado::adDouble},
-               {{"SOC", "LIB"}, T}};
+    d.tables.types = {{{"CTC", "ID"}, ado::adDouble},
+                      {{"CTC", "NOM"}, T},
+                      {{"CTC", "DT"}, D},
+                      {{"CTC", "N"}, N},
+                      {{"CTC", "B"}, B},
+                      {{"SOC", "CTC"}, ado::adDouble},
+                      {{"SOC", "LIB"}, T}};
     maison(
         "CREATE TABLE [CTC] ([ID] DOUBLE PRIMARY KEY, [NOM] VARCHAR(30), [DT] DATETIME, "
         "[N] INTEGER, [B] BIT)");

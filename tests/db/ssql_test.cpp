@@ -11,8 +11,10 @@
 
 #include "db/provider.h"
 #include "support/db_fixture.h"
+#include "support/dialecte_essai.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen::db {
@@ -21,61 +23,22 @@ namespace {
 constexpr std::int32_t A = dialecte::kAccess, S = dialecte::kSqlServer, O = dialecte::kOracle,
                        M = dialecte::kMySql, W = dialecte::kMobile;
 
-// A dialect whose table descriptions are given by the test.
-class Dialecte : public SsqlDialecte {
- public:
-  explicit Dialecte(std::int32_t code) {
-    typ = code;
-    appliqueDialecte();
-  }
-  std::map<std::string, std::string> proprietaires;
-  std::map<std::pair<std::string, std::string>, std::int32_t> types;
-  std::map<std::string, std::vector<std::string>> identifiants;
-
- protected:
-  std::string proprietaireTable(std::string_view table) const override {
-    const auto it = proprietaires.find(std::string(table));
-    return it == proprietaires.end() ? "" : it->second;
-  }
-  std::int32_t typeChampTable(std::string_view table, std::string_view champ) const override {
-    const auto it = types.find({std::string(table), std::string(champ)});
-    return it == types.end() ? -1 : it->second;
-  }
-  std::vector<std::string> identifiantTable(std::string_view table) const override {
-    const auto it = identifiants.find(std::string(table));
-    return it == identifiants.end() ? std::vector<std::string>{} : it->second;
-  }
-  std::vector<std::pair<std::string, std::string>> tablesAvecProprietaire() const override {
-    return {proprietaires.begin(), proprietaires.end()};
-  }
-};
-
-// The error raised by `f` (number 0 when none).
-RunError erreurDe(const std::function<void()>& f) {
-  RunError resultat(0, "", "");
-  try {
-    f();
-  } catch (const RunError& e) {
-    resultat = e;
-  }
-  return resultat;
-}
+using Dialecte = testing::DialecteEssai;
+using testing::erreurLevee;
 
 // Settings of a French installation for every test, restored afterwards.
 class SsqlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sauve_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
     reglages().fichierIni = dossier_ / "ovan.ini";
   }
-  void TearDown() override { reglages() = sauve_; }
 
   testing::DossierTemp dossier_;
 
  private:
-  Reglages sauve_;
+  testing::ReglagesSauves sauves_;
 };
 
 TEST_F(SsqlTest, DialectLiterals) {
@@ -108,8 +71,8 @@ TEST_F(SsqlTest, DialectLiterals) {
 }
 
 TEST_F(SsqlTest, UnknownDialectIsRefused) {
-  const RunError e = erreurDe([] { Dialecte d(7); });
-  EXPECT_EQ(e.numero(), static_cast<std::int32_t>(0x80004001u));
+  const RunError e = erreurLevee([] { Dialecte d(7); });
+  EXPECT_EQ(e.numero(), errnum::kNonImplemente);
   EXPECT_EQ(e.description(), "Provider inconnu pour ce typDb 7");
 }
 
@@ -154,7 +117,7 @@ TEST_F(SsqlTest, NomSSQL) {
   };
   for (const auto& c : cases) {
     Dialecte d(c.typ);
-    d.proprietaires["CTC"] = "OVAN";
+    d.tables.proprietaires["CTC"] = "OVAN";
     EXPECT_EQ(d.nomSSQL(c.table, c.champs, c.brut, c.proprietaire), c.attendu)
         << c.typ << " " << c.table << " / " << c.champs;
   }
@@ -208,9 +171,9 @@ TEST_F(SsqlTest, NullTestsDependOnFlagsOnly) {
 
 TEST_F(SsqlTest, EmptyTestOfAFieldFollowsItsType) {
   Dialecte d(A);
-  d.types[{"T", "nom"}] = ado::adVarWChar;
-  d.types[{"T", "n"}] = ado::adDouble;
-  d.types[{"T", "dt"}] = ado::adDate;
+  d.tables.types[{"T", "nom"}] = ado::adVarWChar;
+  d.tables.types[{"T", "n"}] = ado::adDouble;
+  d.tables.types[{"T", "dt"}] = ado::adDate;
   EXPECT_EQ(d.SSQLIsEmptyForFld("T", "nom", 0), "([T].[nom] IS NULL OR [T].[nom] = '')");
   EXPECT_EQ(d.SSQLIsEmptyForFld("T", "n", 0), "([T].[n] IS NULL OR [T].[n] = 0)");
   EXPECT_EQ(d.SSQLIsEmptyForFld("T", "dt", 0), "[T].[dt] IS NULL");
@@ -367,12 +330,12 @@ TEST_F(SsqlTest, DateLiteralsFollowTheSettings) {
 
 TEST_F(SsqlTest, BadDatesAreRefused) {
   for (const char* texte : {"31/02/2023", "abc", "25/12", "25/13/2023", "1/1/2023'; --", ""}) {
-    const RunError e = erreurDe([&] { Dialecte(S).SSQLDate(Valeur(texte), 0); });
-    EXPECT_EQ(e.numero(), 13) << texte;
+    const RunError e = erreurLevee([&] { Dialecte(S).SSQLDate(Valeur(texte), 0); });
+    EXPECT_EQ(e.numero(), errnum::kTypeIncompatible) << texte;
   }
   for (const double jours : {std::numeric_limits<double>::infinity(), 1e10, -1e7}) {
-    const RunError e = erreurDe([&] { Dialecte(S).SSQLDate(Valeur(jours), 0); });
-    EXPECT_EQ(e.numero(), 13) << jours;
+    const RunError e = erreurLevee([&] { Dialecte(S).SSQLDate(Valeur(jours), 0); });
+    EXPECT_EQ(e.numero(), errnum::kTypeIncompatible) << jours;
   }
 }
 
@@ -412,8 +375,8 @@ TEST_F(SsqlTest, DateFormatting) {
         << c.typ << " " << c.format;
   }
   const RunError e =
-      erreurDe([] { Dialecte(A).SSQLFormateDate("e", "dd/mm/yyyy", SensDate::VersDate); });
-  EXPECT_EQ(e.numero(), static_cast<std::int32_t>(0x80004001u));
+      erreurLevee([] { Dialecte(A).SSQLFormateDate("e", "dd/mm/yyyy", SensDate::VersDate); });
+  EXPECT_EQ(e.numero(), errnum::kNonImplemente);
   EXPECT_EQ(e.description(), "DataBase::SSQLFormateDate DAS JET et PRM");
 }
 
@@ -431,14 +394,15 @@ TEST_F(SsqlTest, SqlServerDateFormattingReadsItsStylesFromTheSettings) {
   EXPECT_EQ(d.SSQLFormateDate("e", "yyyymmdd", SensDate::VersDate), "CONVERT(DATETIME, e, 112)");
 
   const RunError versTexte =
-      erreurDe([&] { d.SSQLFormateDate("e", "yyyymmdd", SensDate::VersTexte); });
+      erreurLevee([&] { d.SSQLFormateDate("e", "yyyymmdd", SensDate::VersTexte); });
   EXPECT_EQ(versTexte.numero(), errnum::kMessage);
   EXPECT_EQ(versTexte.description(),
             "Merci de renseigner : SQL Serveur CONVERT : ID pour le format YYYYMMDD\r\n"
             "     et SQL Serveur CONVERT : longeur de chaine destinataire YYYYMMDD\r\n"
             "  dans le fichier " +
                 ini + "  à la section [DATABASE]");
-  const RunError versDate = erreurDe([&] { d.SSQLFormateDate("e", "hh:nn", SensDate::VersDate); });
+  const RunError versDate =
+      erreurLevee([&] { d.SSQLFormateDate("e", "hh:nn", SensDate::VersDate); });
   EXPECT_EQ(versDate.description(),
             "Merci de renseigner : SQL Serveur CONVERT : ID pour le format HH:NN\r\n"
             "  dans le fichier " +
@@ -467,7 +431,7 @@ TEST_F(SsqlTest, Sample) {
     EXPECT_EQ(Dialecte(c.typ).SSQLSample("a, b", "[T]", c.where, c.order, 5), c.attendu)
         << c.typ << " " << c.where << " / " << c.order;
   }
-  EXPECT_EQ(erreurDe([] { Dialecte(A).SSQLSample("*", "[T]", "", "", -1); }).numero(),
+  EXPECT_EQ(erreurLevee([] { Dialecte(A).SSQLSample("*", "[T]", "", "", -1); }).numero(),
             errnum::kMessage);
 }
 
@@ -525,22 +489,22 @@ TEST_F(SsqlTest, ValuesThatCannotBeWrittenAreRefused) {
       {Valeur("ab"), ado::adLongVarBinary},
   };
   for (const auto& c : cases) {
-    const RunError e = erreurDe([&] { Dialecte(A).SSQLVal(c.valeur, c.type); });
-    EXPECT_EQ(e.numero(), 13) << c.valeur.enTexte() << " type " << c.type;
+    const RunError e = erreurLevee([&] { Dialecte(A).SSQLVal(c.valeur, c.type); });
+    EXPECT_EQ(e.numero(), errnum::kTypeIncompatible) << c.valeur.enTexte() << " type " << c.type;
   }
   const RunError mobile =
-      erreurDe([] { Dialecte(W).SSQLVal(Valeur(dateDe(2023, 1, 1)), ado::adDate); });
-  EXPECT_EQ(mobile.numero(), static_cast<std::int32_t>(0x80004001u));
+      erreurLevee([] { Dialecte(W).SSQLVal(Valeur(dateDe(2023, 1, 1)), ado::adDate); });
+  EXPECT_EQ(mobile.numero(), errnum::kNonImplemente);
 }
 
 TEST_F(SsqlTest, RowStatements) {
   Dialecte d(A);
-  d.types[{"CTC", "id"}] = ado::adDouble;
-  d.types[{"CTC", "nom"}] = ado::adVarWChar;
-  d.types[{"LIEN", "a"}] = ado::adInteger;
-  d.types[{"LIEN", "b"}] = ado::adVarWChar;
-  d.identifiants["CTC"] = {"id"};
-  d.identifiants["LIEN"] = {"a", "b"};
+  d.tables.types[{"CTC", "id"}] = ado::adDouble;
+  d.tables.types[{"CTC", "nom"}] = ado::adVarWChar;
+  d.tables.types[{"LIEN", "a"}] = ado::adInteger;
+  d.tables.types[{"LIEN", "b"}] = ado::adVarWChar;
+  d.tables.identifiants["CTC"] = {"id"};
+  d.tables.identifiants["LIEN"] = {"a", "b"};
   EXPECT_EQ(d.FROMWHERE("CTC", "id", Valeur(12)), " FROM [CTC] WHERE [id] = 12");
   EXPECT_EQ(d.SSQLForModify("CTC", "id", Valeur("12")), "SELECT * FROM [CTC] WHERE [id] = 12");
   EXPECT_EQ(d.SSQLForModify("CTC", "nom", Valeur("O'Hara")),
@@ -551,14 +515,15 @@ TEST_F(SsqlTest, RowStatements) {
   EXPECT_EQ(d.SSQLForModifyWId("LIEN", {Valeur(1), Valeur("x")}),
             "SELECT * FROM [LIEN] WHERE [a] = 1 AND [b] = 'x'");
 
-  const RunError sansIdt = erreurDe([&] { d.SSQLForModifyWId("AUTRE", {Valeur(1)}); });
+  const RunError sansIdt = erreurLevee([&] { d.SSQLForModifyWId("AUTRE", {Valeur(1)}); });
   EXPECT_EQ(sansIdt.numero(), errnum::kMessage);
   EXPECT_EQ(sansIdt.description(), "Priere de Définir un index primaire sur AUTRE");
-  EXPECT_EQ(erreurDe([&] { d.SSQLForModifyWId("LIEN", {Valeur(1)}); }).numero(), errnum::kMessage);
+  EXPECT_EQ(erreurLevee([&] { d.SSQLForModifyWId("LIEN", {Valeur(1)}); }).numero(),
+            errnum::kMessage);
 
   Dialecte oracle(O);
-  oracle.proprietaires["CTC"] = "OVAN";
-  oracle.types[{"CTC", "id"}] = ado::adDouble;
+  oracle.tables.proprietaires["CTC"] = "OVAN";
+  oracle.tables.types[{"CTC", "id"}] = ado::adDouble;
   EXPECT_EQ(oracle.SSQLForModify("CTC", "id", Valeur(5)),
             "SELECT * FROM OVAN.\"CTC\" WHERE \"id\" = 5");
 }
@@ -603,17 +568,20 @@ TEST_F(SsqlTest, Comparisons) {
 
 TEST_F(SsqlTest, ComparisonsThatCannotBeWritten) {
   const Dialecte d(A);
-  const RunError multi = erreurDe([&] {
+  const RunError multi = erreurLevee([&] {
     d.SSQLForComp({4, "C", "n", ado::adInteger, "1", "", 0x4000000, false});
   });
   EXPECT_EQ(multi.numero(), errnum::kMessage);
   EXPECT_EQ(multi.description(),
             "le paramêtre multi valeur n'est pas accepté par l'opérateur strictement supérieur à");
-  const RunError nonNumerique = erreurDe([&] {
+  const RunError nonNumerique = erreurLevee([&] {
     d.SSQLForComp({2, "C", "id", ado::adDouble, "1 OR 1=1", "", 0, false});
   });
-  EXPECT_EQ(nonNumerique.numero(), 13);
-  EXPECT_EQ(erreurDe([&] { d.SSQLForComp({12, "C", "n", 3, "1", "", 0, false}); }).numero(), 9);
+  EXPECT_EQ(nonNumerique.numero(), errnum::kTypeIncompatible);
+  EXPECT_EQ(erreurLevee([&] {
+              d.SSQLForComp({12, "C", "n", 3, "1", "", 0, false});
+            }).numero(),
+            errnum::kIndice);
 }
 
 TEST_F(SsqlTest, FormateSSQL) {
@@ -673,7 +641,7 @@ TEST_F(SsqlTest, FormateSSQL) {
   };
   for (const auto& c : cases) {
     Dialecte d(c.typ);
-    d.proprietaires["CTC"] = "OVAN";
+    d.tables.proprietaires["CTC"] = "OVAN";
     std::string sql = c.entree;
     std::int32_t options = c.options;
     d.FormateSSQL(sql, options);
@@ -717,15 +685,14 @@ TEST_F(SsqlTest, TableOfAStatement) {
 class SsqlSurBase : public testing::DbTest {
  protected:
   void SetUp() override {
-    sauve_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
-    d.types[{"CTC", "ID"}] = ado::adDouble;
-    d.types[{"CTC", "NOM"}] = ado::adVarWChar;
-    d.types[{"CTC", "DT"}] = ado::adDate;
-    d.types[{"CTC", "N"}] = ado::adInteger;
-    d.types[{"CTC", "B"}] = ado::adBoolean;
-    d.identifiants["CTC"] = {"ID"};
+    d.tables.types[{"CTC", "ID"}] = ado::adDouble;
+    d.tables.types[{"CTC", "NOM"}] = ado::adVarWChar;
+    d.tables.types[{"CTC", "DT"}] = ado::adDate;
+    d.tables.types[{"CTC", "N"}] = ado::adInteger;
+    d.tables.types[{"CTC", "B"}] = ado::adBoolean;
+    d.tables.identifiants["CTC"] = {"ID"};
     maison(
         "CREATE TABLE [CTC] ([ID] DOUBLE PRIMARY KEY, [NOM] VARCHAR(30), [DT] DATETIME, "
         "[N] INTEGER, [B] BIT)");
@@ -746,8 +713,6 @@ class SsqlSurBase : public testing::DbTest {
              d.SSQLVal(l.n, ado::adInteger) + ", " + d.SSQLVal(l.b, ado::adBoolean) + ")");
     }
   }
-  void TearDown() override { reglages() = sauve_; }
-
   // Runs a house-style statement as the base runs it: rewritten, then executed.
   void maison(std::string sql) {
     std::int32_t options = 15;
@@ -776,7 +741,7 @@ class SsqlSurBase : public testing::DbTest {
   Dialecte d{base.params().dialecte};
 
  private:
-  Reglages sauve_;
+  testing::ReglagesSauves sauves_;
 };
 
 using Ids = std::vector<std::string>;

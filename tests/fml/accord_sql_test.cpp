@@ -19,7 +19,7 @@
 #include "support/db_fixture.h"
 #include "support/erreurs.h"
 #include "support/process.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -127,12 +127,11 @@ class AccordSql : public ConformanceTest, public ColonnesFml {
   void SetUp() override {
     ConformanceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    sauve_ = reglages();
+    sauves_.emplace();
     reglages().fichierIni = dossier_ / "ovan.ini";
     reglages().modeSilence = 4;
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
-    pret_ = true;
     db_ = ouvre();
     db_->ExecuteSQL("CREATE TABLE [" + t("F") +
                         "] ([ID] INTEGER, [MONTANT] DOUBLE, [NOM] VARCHAR(40), [DT] DATETIME, "
@@ -153,8 +152,8 @@ class AccordSql : public ConformanceTest, public ColonnesFml {
   }
 
   void TearDown() override {
-    if (pret_) {
-      reglages() = sauve_;
+    if (sauves_) {
+      sauves_.reset();
       errReinitialise();
       errVide(errFml());
     }
@@ -205,8 +204,8 @@ class AccordSql : public ConformanceTest, public ColonnesFml {
 
  private:
   DossierTemp dossier_;
-  Reglages sauve_;
-  bool pret_ = false;
+  // Made once the target is known to be usable.
+  std::optional<ReglagesSauves> sauves_;
   LigneDeTest ligne_;
 };
 
@@ -228,17 +227,13 @@ TEST_P(AccordSql, EachFormulaGivesOneValueInMemoryAndOnTheBase) {
 class FormatUnique : public DbTest {
  protected:
   void SetUp() override {
-    sauve_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
   }
-  void TearDown() override {
-    reglages() = sauve_;
-    errVide(errFml());
-  }
+  void TearDown() override { errVide(errFml()); }
 
  private:
-  Reglages sauve_;
+  ReglagesSauves sauves_;
 };
 
 TEST_F(FormatUnique, InMemoryAndInTheHouseSql) {

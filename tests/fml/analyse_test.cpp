@@ -6,6 +6,7 @@
 #include "fml/fml.h"
 #include "outils_fml.h"
 #include "platform/terminal.h"
+#include "support/erreur_levee.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -83,13 +84,9 @@ TEST_F(Analyse, TheFormulaHeadsTheMessageUnlessShown) {
 }
 
 TEST_F(Analyse, OptionOneRaisesTheError) {
-  try {
-    fmlAnalyse(fmlTableCalcul(), "1 +", optfml::kLeve);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.numero(), errfml::kAnalyse);
-    EXPECT_EQ(e.description(), "Formule <1 +> \r\nValeur attendue à droite de l'opérateur : +");
-  }
+  const RunError e = erreurLevee([] { fmlAnalyse(fmlTableCalcul(), "1 +", optfml::kLeve); });
+  EXPECT_EQ(e.numero(), errfml::kAnalyse);
+  EXPECT_EQ(e.description(), "Formule <1 +> \r\nValeur attendue à droite de l'opérateur : +");
   EXPECT_NO_THROW(fmlAnalyse(fmlTableCalcul(), "1 +", optfml::kAffiche | optfml::kSaisie));
 }
 

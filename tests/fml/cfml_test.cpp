@@ -8,6 +8,7 @@
 #include "fml/cfml_clc.h"
 #include "fml/fml.h"
 #include "outils_fml.h"
+#include "support/erreur_levee.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -47,12 +48,7 @@ TEST_F(Objets, TheCountOfElementsHoldsIn16Bits) {
   cFml fml;
   for (int i = 0; i < cFml::kMaxElt; ++i) fml.AddElt(cFmlElt());
   EXPECT_EQ(fml.NbElt(), 32767);
-  try {
-    fml.AddElt(cFmlElt());
-    ADD_FAILURE() << "no overflow";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.numero(), 6);
-  }
+  EXPECT_EQ(erreurLevee([&] { fml.AddElt(cFmlElt()); }).numero(), errnum::kDepassement);
 }
 
 TEST_F(Objets, FunctionTable) {
@@ -161,12 +157,8 @@ TEST_F(Objets, ValuesOfAnElement) {
   e.vVal(db::Valeur());
   EXPECT_EQ(e.SVal(), "");
   EXPECT_EQ(e.pourSQL(), "NULL");
-  try {
-    e.dVal();
-    ADD_FAILURE() << "null read as a number";
-  } catch (const RunError& err) {
-    EXPECT_EQ(err.numero(), 94);
-  }
+  EXPECT_EQ(erreurLevee([&] { e.dVal(); }).numero(), errnum::kNullIncorrect)
+      << "null read as a number";
   cFmlElt texte = cFmlElt::brut("\"a\"\"b\"");
   texte.resolveTypeEtSansGuillemet();
   EXPECT_EQ(texte.sansGuillemet(), "a\"\"b");

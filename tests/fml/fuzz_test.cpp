@@ -9,6 +9,7 @@
 #include "db/ssql.h"
 #include "fml/fml.h"
 #include "outils_fml.h"
+#include "support/dialecte_essai.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -69,11 +70,10 @@ TEST_F(Fuzz, MutatedFormulasFailCleanly) {
 
   cFmlClc calcul = fmlTableCalcul();
   ajouteFonctionsLigne(calcul);
-  std::array<db::SsqlDialecte, 5> bases;
-  for (std::int32_t typ = 0; typ < 5; ++typ) {
-    bases[static_cast<std::size_t>(typ)].typ = typ;
-    bases[static_cast<std::size_t>(typ)].appliqueDialecte();
-  }
+  const std::array<DialecteEssai, 5> bases{
+      DialecteEssai(db::dialecte::kAccess), DialecteEssai(db::dialecte::kSqlServer),
+      DialecteEssai(db::dialecte::kOracle), DialecteEssai(db::dialecte::kMySql),
+      DialecteEssai(db::dialecte::kMobile)};
   const ToutesColonnes colonnes;
   LigneDeTest ligne;
   ligne.champs = {{"a", db::Valeur(2.0)}, {"b", db::Valeur("x")}, {"d", db::Valeur()}};

@@ -15,6 +15,7 @@
 #include "fml/fml.h"
 #include "outils_fml.h"
 #include "support/db_fixture.h"
+#include "support/dialecte_essai.h"
 #include "support/run_error.h"
 
 namespace regen::testing {
@@ -138,9 +139,7 @@ class LectureDate : public FmlTest {
 
   // The date literal that SSQLDate writes for the text on MySQL.
   static std::optional<std::string> parSsqlDate(std::string_view texte) {
-    db::SsqlDialecte mysql;
-    mysql.typ = db::dialecte::kMySql;
-    mysql.appliqueDialecte();
+    DialecteEssai mysql(db::dialecte::kMySql);
     std::optional<std::string> litteral;
     try {
       litteral = mysql.SSQLDate(db::Valeur(std::string(texte)), 0);

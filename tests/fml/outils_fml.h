@@ -11,7 +11,7 @@
 
 #include "fml/fml.h"
 #include "support/erreurs.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 
 namespace regen::testing {
 
@@ -19,7 +19,6 @@ namespace regen::testing {
 class FmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sauve_ = reglages();
     reglages().dateCourte = "dd/MM/yyyy";
     reglages().sepDecimal = ",";
     reglages().modeSilence = 4;
@@ -27,13 +26,12 @@ class FmlTest : public ::testing::Test {
     errVide(errFml());
   }
   void TearDown() override {
-    reglages() = sauve_;
     errReinitialise();
     errVide(errFml());
   }
 
  private:
-  Reglages sauve_;
+  ReglagesSauves sauves_;
 };
 
 // A row given by a map of field names to values.

@@ -10,6 +10,7 @@
 #include "fml/fml.h"
 #include "outils_fml.h"
 #include "support/db_fixture.h"
+#include "support/dialecte_essai.h"
 
 namespace regen::testing {
 namespace {
@@ -28,8 +29,6 @@ class Parite : public DbTest, public ColonnesFml {
         "INSERT INTO T VALUES (2, -3, 'O''Brien', '2020-12-31 23:30:00', NULL)",
         "INSERT INTO T VALUES (3, 0, '', '1999-01-01 00:00:00', NULL)",
     });
-    dialecte.typ = db::dialecte::kAccess;
-    dialecte.appliqueDialecte();
   }
   void TearDown() override { errVide(errFml()); }
 
@@ -54,7 +53,7 @@ class Parite : public DbTest, public ColonnesFml {
     return l;
   }
 
-  db::SsqlDialecte dialecte;
+  DialecteEssai dialecte{db::dialecte::kAccess};
 };
 
 // The kind of result compared: a number, a text, or a truth value (the
@@ -138,9 +137,7 @@ TEST_F(Parite, TranslationsRunOnSqliteAsTheEvaluatorComputes) {
 
 // Mobile bases are SQLite files too: their date parts run there.
 TEST_F(Parite, DatePartsOfTheMobileDialectRunOnSqlite) {
-  db::SsqlDialecte mobile;
-  mobile.typ = db::dialecte::kMobile;
-  mobile.appliqueDialecte();
+  DialecteEssai mobile(db::dialecte::kMobile);
   const std::pair<const char*, double> cas[] = {
       {"YEAR(FLD(\"dt\"))", 2021}, {"DAY(FLD(\"dt\"))", 5}, {"YEAR(FLD(\"dt\")) - 1", 2020}};
   for (const auto& [formule, attendu] : cas) {

@@ -8,6 +8,8 @@
 #include "db/ssql.h"
 #include "fml/fml.h"
 #include "outils_fml.h"
+#include "support/dialecte_essai.h"
+#include "support/erreur_levee.h"
 #include "support/process.h"
 #include "support/reglages.h"
 
@@ -31,13 +33,6 @@ class ColonnesDeTest : public ColonnesFml {
   }
 };
 
-db::SsqlDialecte dialecte(std::int32_t typ) {
-  db::SsqlDialecte d;
-  d.typ = typ;
-  d.appliqueDialecte();
-  return d;
-}
-
 class Traduction : public FmlTest {
  protected:
   void SetUp() override {
@@ -51,7 +46,7 @@ class Traduction : public FmlTest {
 
   // The SQL of a formula for a dialect, or "!" and the message.
   std::string sql(std::string_view formule, std::int32_t typ) {
-    const db::SsqlDialecte base = dialecte(typ);
+    const DialecteEssai base(typ);
     const auto fml = fmlAnalyse(fmlTableSQL(base, &colonnes), formule, optfml::kAffiche);
     return fml ? fmlPourSQL(*fml, base, &colonnes) : "!" + errFml().description;
   }
@@ -228,7 +223,7 @@ TEST_F(Traduction, MessagesOfTheTranslation) {
             0u);
 
   // Without the query's columns no field can be named.
-  const db::SsqlDialecte base = dialecte(0);
+  const DialecteEssai base(0);
   EXPECT_FALSE(fmlAnalyse(fmlTableSQL(base), "FLD(\"montant\")", optfml::kAffiche));
   EXPECT_NE(errFml().description.find("Le champ doit etre dans les mesures"), std::string::npos);
   // A table for SQL without a base cannot translate.
@@ -238,26 +233,22 @@ TEST_F(Traduction, MessagesOfTheTranslation) {
 }
 
 TEST_F(Traduction, AFormulaIsWrittenForTheBaseItIsTranslatedFor) {
-  const db::SsqlDialecte access = dialecte(0);
-  const db::SsqlDialecte oracle = dialecte(2);
+  const DialecteEssai access(0);
+  const DialecteEssai oracle(2);
   const auto fml = fmlAnalyse(fmlTableSQL(access, &colonnes), "YEAR(NOW()) + 1", 0);
   ASSERT_TRUE(fml);
   EXPECT_EQ(fmlPourSQL(*fml, access, &colonnes), "YEAR(NOW()) + 1");
   EXPECT_EQ(fmlPourSQL(*fml, oracle, &colonnes), "EXTRACT(YEAR FROM SYSDATE) + 1");
-  const db::SsqlDialecte mobile = dialecte(4);
-  try {
-    fmlPourSQL(*fml, mobile, &colonnes);
-    ADD_FAILURE() << "translated for Mobile";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.numero(), errfml::kAnalyse);
-    EXPECT_EQ(e.description(), "Fonction NOW non traduisible");
-  }
+  const DialecteEssai mobile(4);
+  const RunError e = erreurLevee([&] { fmlPourSQL(*fml, mobile, &colonnes); });
+  EXPECT_EQ(e.numero(), errfml::kAnalyse);
+  EXPECT_EQ(e.description(), "Fonction NOW non traduisible");
 }
 
 TEST_F(Traduction, TheEvaluatorsTableIsNotForSql) {
   const auto fml = fmlAnalyse(fmlTableCalcul(), "LEN(\"a\") + 1", 0);
   ASSERT_TRUE(fml);
-  EXPECT_THROW(fmlPourSQL(*fml, dialecte(0)), RunError);
+  EXPECT_THROW(fmlPourSQL(*fml, DialecteEssai(0)), RunError);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "support/erreur_levee.h"
 #include "support/erreurs.h"
 #include "support/process.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 #include "support/run_error.h"
 
 namespace regen {
@@ -44,17 +44,11 @@ class DictionnaireTest : public ::testing::Test {
   void SetUp() override {
     errReinitialise();
     videRequeteur();
-    iniAvant_ = reglages().fichierIni;
-    silenceAvant_ = reglages().modeSilence;
     reglages().fichierIni = dossier / "ovan.ini";
     // A missing file is shown through the error module: never ask on a terminal.
     reglages().modeSilence = 4;
   }
-  void TearDown() override {
-    videRequeteur();
-    reglages().fichierIni = iniAvant_;
-    reglages().modeSilence = silenceAvant_;
-  }
+  void TearDown() override { videRequeteur(); }
 
   void champs(const std::vector<std::string>& lignes) {
     ecritDictionnaire(dossier / "OVFLDS.Dct", lignes);
@@ -67,8 +61,7 @@ class DictionnaireTest : public ::testing::Test {
   DossierTemp dossier;
 
  private:
-  std::string iniAvant_;
-  std::int32_t silenceAvant_ = 0;
+  testing::ReglagesSauves sauves_;
 };
 
 // A field dictionary in the shape the product writes, with the odd lines

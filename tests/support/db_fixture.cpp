@@ -53,15 +53,19 @@ void DbTest::executeTout(std::initializer_list<std::string_view> instructions) {
   for (const std::string_view sql : instructions) cnx->execute(sql);
 }
 
-std::vector<std::vector<db::Valeur>> DbTest::lignes(std::string_view sql) {
+std::vector<std::vector<db::Valeur>> lignesDe(db::Connexion& c, std::string_view sql) {
   std::vector<std::vector<db::Valeur>> resultat;
-  auto curseur = cnx->lit(sql);
+  auto curseur = c.lit(sql);
   while (curseur->suivant()) {
     std::vector<db::Valeur> ligne;
     for (std::size_t i = 0; i < curseur->champs().size(); ++i) ligne.push_back(curseur->valeur(i));
     resultat.push_back(std::move(ligne));
   }
   return resultat;
+}
+
+std::vector<std::vector<db::Valeur>> DbTest::lignes(std::string_view sql) {
+  return lignesDe(*cnx, sql);
 }
 
 db::Valeur DbTest::valeurDe(std::string_view sql) {

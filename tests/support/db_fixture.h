@@ -44,6 +44,9 @@ class BaseDeTest {
   std::string fichier_;
 };
 
+// Every row of a query on `c`, read to the end.
+std::vector<std::vector<db::Valeur>> lignesDe(db::Connexion& c, std::string_view sql);
+
 // A test on a fresh base with one open connection `cnx`.
 class DbTest : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
-#include "support/reglages.h"
+#include "support/reglages_sauves.h"
 
 namespace regen {
 namespace {
@@ -35,14 +35,8 @@ std::size_t occurrences(std::string_view s, std::string_view quoi) {
 class Progression : public ::testing::Test {
  protected:
   void SetUp() override {
-    silenceAvant_ = reglages().modeSilence;
-    sepAvant_ = reglages().sepDecimal;
     reglages().modeSilence = 0;
     reglages().sepDecimal = ",";
-  }
-  void TearDown() override {
-    reglages().modeSilence = silenceAvant_;
-    reglages().sepDecimal = sepAvant_;
   }
 
   void avance(milliseconds d) { instant += d; }
@@ -60,8 +54,7 @@ class Progression : public ::testing::Test {
  private:
   const ProgressClockOverride horloge_{[this] { return instant; }};
   const terminal::StatusLineOverride ligne_{ecran, true, 200};
-  std::int32_t silenceAvant_ = 0;
-  std::string sepAvant_;
+  testing::ReglagesSauves sauves_;
 };
 
 TEST_F(Progression, BarAndCounterFollowTheValueTheMaximumAndTheDivisor) {

@@ -98,18 +98,6 @@ class ProviderConformance : public ConformanceTest {
     return c;
   }
 
-  std::vector<std::vector<Valeur>> lignes(db::Connexion& c, const std::string& sql) {
-    std::vector<std::vector<Valeur>> resultat;
-    auto curseur = c.lit(sql);
-    while (curseur->suivant()) {
-      std::vector<Valeur> ligne;
-      for (std::size_t i = 0; i < curseur->champs().size(); ++i)
-        ligne.push_back(curseur->valeur(i));
-      resultat.push_back(std::move(ligne));
-    }
-    return resultat;
-  }
-
   std::int64_t compte(db::Connexion& c, const std::string& table) {
     auto curseur = c.lit("SELECT COUNT(*) FROM " + table);
     return curseur->suivant() ? curseur->valeur(0).enEntier() : -1;
@@ -164,7 +152,7 @@ TEST_P(ProviderConformance, AClosedConnectionRefusesWorkAndOpensAgain) {
   EXPECT_EQ(numeroLeve([&] { cnx->tables(); }), errnum::kObjetFerme);
   EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), errnum::kObjetFerme);
   cnx->ouvre(acces.params);
-  EXPECT_EQ(lignes(*cnx, "SELECT 1"), (std::vector<std::vector<Valeur>>{{Valeur(1)}}));
+  EXPECT_EQ(lignesDe(*cnx, "SELECT 1"), (std::vector<std::vector<Valeur>>{{Valeur(1)}}));
 }
 
 TEST_P(ProviderConformance, ACursorEndsOnceAndGuardsItsColumns) {
@@ -187,7 +175,8 @@ TEST_P(ProviderConformance, ACursorEndsOnceAndGuardsItsColumns) {
   EXPECT_TRUE(vide->champs().empty());
   EXPECT_FALSE(vide->suivant());
   vide.reset();
-  EXPECT_EQ(lignes(*cnx, "SELECT A FROM " + tab), (std::vector<std::vector<Valeur>>{{Valeur(2)}}));
+  EXPECT_EQ(lignesDe(*cnx, "SELECT A FROM " + tab),
+            (std::vector<std::vector<Valeur>>{{Valeur(2)}}));
 }
 
 TEST_P(ProviderConformance, ACursorOutlivesItsConnection) {
@@ -224,7 +213,8 @@ TEST_P(ProviderConformance, TransactionsCommitOrRollBack) {
   cnx->debutTransaction();
   cnx->execute("INSERT INTO " + tab + " VALUES (1)");
   // A cursor inside the transaction sees its own rows; another connection does not.
-  EXPECT_EQ(lignes(*cnx, "SELECT A FROM " + tab), (std::vector<std::vector<Valeur>>{{Valeur(1)}}));
+  EXPECT_EQ(lignesDe(*cnx, "SELECT A FROM " + tab),
+            (std::vector<std::vector<Valeur>>{{Valeur(1)}}));
   EXPECT_EQ(compte(*autre, tab), 0);
   EXPECT_EQ(numeroLeve([&] { cnx->debutTransaction(); }), errnum::kEchecProvider);
   cnx->annuleTransaction();
@@ -445,7 +435,7 @@ TEST_P(ProviderConformance, LongValuesAreReadWholeAndTheNextRowsStayRight) {
                         : " (N INTEGER PRIMARY KEY, TX TEXT, BL BLOB)"));
   cnx->execute("INSERT INTO " + tab + " VALUES (1, '" + texte + "', X'" + hexa + "')");
   cnx->execute("INSERT INTO " + tab + " VALUES (2, 'court', X'01'), (3, NULL, NULL)");
-  const auto l = lignes(*cnx, "SELECT TX, BL FROM " + tab + " ORDER BY N");
+  const auto l = lignesDe(*cnx, "SELECT TX, BL FROM " + tab + " ORDER BY N");
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0][0], Valeur(texte));
   EXPECT_EQ(l[0][1], Valeur(db::Binaire{octets}));

@@ -89,18 +89,6 @@ class MariadbTest : public ::testing::Test {
     return complet;
   }
 
-  std::vector<std::vector<Valeur>> lignes(db::Connexion& c, const std::string& sql) {
-    std::vector<std::vector<Valeur>> resultat;
-    auto curseur = c.lit(sql);
-    while (curseur->suivant()) {
-      std::vector<Valeur> ligne;
-      for (std::size_t i = 0; i < curseur->champs().size(); ++i)
-        ligne.push_back(curseur->valeur(i));
-      resultat.push_back(std::move(ligne));
-    }
-    return resultat;
-  }
-
   Valeur valeurDe(db::Connexion& c, const std::string& sql) {
     auto curseur = c.lit(sql);
     return curseur->suivant() ? curseur->valeur(0) : Valeur();
@@ -139,7 +127,7 @@ TEST_F(MariadbTest, ASessionAutocommitsAndReadsHouseStyleStrings) {
   EXPECT_EQ(valeurDe(*cnx, "SELECT @@autocommit").enEntier(), 1);
   // Double-quoted strings with quotes doubled inside; a backslash is a plain
   // character, so a value ending with one keeps its closing quote.
-  const auto l = lignes(*cnx, R"(SELECT "a""b", "C:\dir\", 'x\n')");
+  const auto l = lignesDe(*cnx, R"(SELECT "a""b", "C:\dir\", 'x\n')");
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0][0], Valeur("a\"b"));
   EXPECT_EQ(l[0][1], Valeur("C:\\dir\\"));
