@@ -112,8 +112,8 @@ IssueLigne mvtLigneAjout(db::Recordset& rs, std::string& table, LotMvt* lot = nu
 // On success the journal has the table's paragraph. With params.essai the
 // rows are counted and the table's plan journaled; nothing is read or
 // written. With params.reprise, the rows that the resumed run handled are
-// skipped, and every row handled is told to it once its movements are
-// written; the caller ends the table there.
+// passed over, every row handled is told to it once its movements are
+// written, and it is told when the table is completed.
 // `resultat` is filled as the table goes, also when an error is raised.
 void genereAjoutsTable(std::string_view table, const ParametresGeneration& params,
                        ResultatTable& resultat);

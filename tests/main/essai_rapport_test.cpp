@@ -229,6 +229,31 @@ TEST_P(EssaiRapport, AReportThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(tailleMvt(inst) > 0, true);
 }
 
+TEST_P(EssaiRapport, ATerminalGetsOneSummaryLinePerTable) {
+  const Installation inst = installation();
+  ecritSelection(inst);
+  // Without a terminal, standard error stays quiet.
+  const auto seul = lance(inst, "CLIENTS;ART", {});
+  ASSERT_EQ(seul.status, 0) << seul.err;
+  EXPECT_EQ(seul.err.find("CLIENTS : "), std::string::npos) << seul.err;
+
+  // script(1) gives the run a terminal; its output is what the terminal shows.
+  std::string commande = REGENERATOR_EXE;
+  for (const std::string& a : inst.ligneDeCommande("CLIENTS;ART")) commande += " '" + a + "'";
+  const auto r = testing::lanceProgramme("/usr/bin/script", {"-qec", commande, "/dev/null"},
+                                         inst.environnement(), inst.racine());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t bilan = r.out.find("TERMINE OK, 2 table(s), 5 ligne(s) en ");
+  ASSERT_NE(bilan, std::string::npos) << r.out;
+  const std::size_t clients =
+      r.out.find("\n  CLIENTS : 3 ligne(s), 3 enregistrement(s), 3 doublon(s), 00:00:0", bilan);
+  const std::size_t art =
+      r.out.find("\n  ART : 2 ligne(s), 0 enregistrement(s), 2 doublon(s), 00:00:0", bilan);
+  EXPECT_NE(clients, std::string::npos) << r.out;
+  EXPECT_NE(art, std::string::npos) << r.out;
+  EXPECT_LT(clients, art);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cibles, EssaiRapport, ::testing::ValuesIn(kCibles),
                          [](const auto& essai) { return essai.param.nom; });
 

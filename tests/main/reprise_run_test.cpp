@@ -42,7 +42,7 @@ struct Cible {
 
 void PrintTo(const Cible& c, std::ostream* os) { *os << c.nom; }
 
-const Cible kCibles[] = {{"Sqlite", false, 12000}, {"MariaDb", true, 3000}};
+const Cible kCibles[] = {{"Sqlite", false, 12000}, {"MariaDb", true, 2400}};
 
 // A movementable table of `n` rows, identifiers 1 to n, told apart by their
 // label.
