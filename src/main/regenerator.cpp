@@ -112,7 +112,8 @@ ParametresRun litParametres() {
   p.modul = litEntier16("modul", paramsCmd.getP("modul"));
   p.reprise = paramsCmd.existe("reprise") > 0;
   p.essai = paramsCmd.existe("essai") > 0;
-  if (paramsCmd.existe("lot") > 0) p.lot = litLot(paramsCmd.getP("lot"));
+  // "lot" alone is a lone word: paramVal gives it no value.
+  if (paramsCmd.existe("lot") > 0) p.lot = litLot(paramVal("lot", ""));
   return p;
 }
 
