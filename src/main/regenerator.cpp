@@ -294,8 +294,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
                       depart->tablesFaites.end()) {
       r.faiteAvant = true;
       r.mouvementable = etatMvt().mvtActifs && estTblMouvementable(nomMvt(table));
-      journal->add((run.essai ? "Essai : table " : "Table ") + table +
-                   " déjà traitée par le run repris : ignorée");
+      if (!run.essai) journal->add("Table " + table + " déjà traitée par le run repris : ignorée");
     } else {
       const std::int64_t avant = etatMvt().nbInseres;
       bilan.enCours = table;
@@ -311,10 +310,10 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
         raiseError(errnum::kAbandon, std::string(kAbandon));
       }
       bilan.enCours.clear();
-      if (run.essai) {
-        journal->add("Essai : " + lignePlan(r, depart));
-        (planSurErreur ? std::cerr : std::cout) << lignePlan(r, depart) << "\n";
-      }
+    }
+    if (run.essai) {
+      journal->add("Essai : " + lignePlan(r, depart));
+      (planSurErreur ? std::cerr : std::cout) << lignePlan(r, depart) << "\n";
     }
     ++bilan.tables;
     bilan.lignes += r.nbLignes;

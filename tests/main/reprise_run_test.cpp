@@ -352,6 +352,16 @@ TEST_F(RepriseParametres, AFailedRunKeepsItsCompletedTablesForTheResume) {
   }
   EXPECT_EQ(enregistrements(), 3);
 
+  // A trial of the resume: its plan tells what the resume would skip, and
+  // the checkpoint stays as it is.
+  const std::string garde = testing::litFichier(cheminReprise(inst_));
+  r = lance("UNE;DEUX", {"reprise", "essai"});
+  EXPECT_EQ(r.status, 1) << "other tables";
+  r = lance("UNE;ABSENTE;DEUX", {"reprise", "essai"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(r.out.starts_with("UNE : déjà traitée (reprise), ignorée\n")) << r.out;
+  EXPECT_EQ(testing::litFichier(cheminReprise(inst_)), garde);
+
   // The same parameters: UNE is not done again, the run fails at the same place.
   r = lance("UNE; ABSENTE ;DEUX", {"REPRISE"});
   EXPECT_EQ(r.status, 1) << r.err;
