@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/types_ado.h"
 #include "mvt/decodeur_mvt.h"
 #include "platform/texte.h"
 #include "support/installation.h"
@@ -49,31 +50,31 @@ std::string texteItem(const testing::ItemLu& item) {
   };
   std::string texte;
   switch (item.type) {
-    case 2:
+    case db::ado::adSmallInt:
       texte = std::to_string(static_cast<std::int16_t>(entier(2)));
       break;
-    case 3:
-    case 131:
+    case db::ado::adInteger:
+    case db::ado::adNumeric:
       texte = std::to_string(static_cast<std::int32_t>(entier(4)));
       break;
-    case 4:
+    case db::ado::adSingle:
       texte = text::formatNumber(std::bit_cast<float>(static_cast<std::uint32_t>(entier(4))));
       break;
-    case 5:
-    case 7:
-    case 135:
-    case 139:
+    case db::ado::adDouble:
+    case db::ado::adDate:
+    case db::ado::adDBTimeStamp:
+    case db::ado::adVarNumeric:
       texte = text::formatNumber(std::bit_cast<double>(entier(8)));
       break;
-    case 6:
+    case db::ado::adCurrency:
       texte = text::formatNumber(static_cast<double>(static_cast<std::int64_t>(entier(8))) / 1e4);
       break;
-    case 129:
-    case 130:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
+    case db::ado::adChar:
+    case db::ado::adWChar:
+    case db::ado::adVarChar:
+    case db::ado::adLongVarChar:
+    case db::ado::adVarWChar:
+    case db::ado::adLongVarWChar:
       texte = text::fromCp1252(item.valeur.substr(2));
       break;
     default:

@@ -59,19 +59,6 @@ void prepare(const Installation& inst) {
 
 std::string journal(const Installation& inst) { return text::fromCp1252(inst.journal()); }
 
-// Polls `condition` while the run goes on; false when the run ended first or
-// the time ran out.
-template <typename Condition>
-bool attendQue(ExecutionFond& run, Condition condition) {
-  const auto fin = Horloge::now() + kDelaiAttente;
-  bool vrai = condition();
-  while (!vrai && run.enCours() && Horloge::now() < fin) {
-    std::this_thread::sleep_for(milliseconds(20));
-    vrai = condition();
-  }
-  return vrai;
-}
-
 // The signal, then the end of the run as an abandon within kDelaiAbandon,
 // told in the journal after `ou`.
 void verifieAbandon(const Installation& inst, ExecutionFond& run, int signal,
@@ -111,9 +98,9 @@ TEST(InterruptionRun, TheRegistryHeldByAnotherProgramWhileTheVolumeOpens) {
 
   ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("ATT"), inst.environnement(),
                     inst.racine());
-  ASSERT_TRUE(attendQue(run, [&] {
-    return journal(inst).find("Regenerator Le ") != std::string::npos;
-  })) << run.erreurs();
+  ASSERT_TRUE(run.attendQue(
+      [&] { return journal(inst).find("Regenerator Le ") != std::string::npos; }, kDelaiAttente))
+      << run.erreurs();
   // Well into the wait for the registry.
   std::this_thread::sleep_for(milliseconds(500));
   ASSERT_TRUE(run.enCours()) << run.erreurs() << journal(inst);
@@ -157,16 +144,8 @@ TEST_P(InterruptionServeur, EndsTheWaitAsTheAbandon) {
   const CasServeur& c = GetParam();
   const Installation inst(options(true));
   prepare(inst);
-  const testing::ServeurMariaDb& s = *inst.options().mariadb;
-  db::ParamsConnexion p;
-  p.dialecte = 3;
-  p.base = s.base;
-  p.utilisateur = s.utilisateur;
-  p.motDePasse = s.motDePasse;
-  p.motsCles = s.port.empty() ? decltype(p.motsCles){{"Socket", s.socket}}
-                              : decltype(p.motsCles){{"Server", s.hote}, {"Port", s.port}};
   auto autre = db::creeConnexion("mariadb");
-  autre->ouvre(p);
+  autre->ouvre(testing::paramsMariaDb(*inst.options().mariadb));
   for (const std::string& sql : c.verrou) autre->execute(sql);
 
   ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("ATT"), inst.environnement(),
@@ -178,7 +157,7 @@ TEST_P(InterruptionServeur, EndsTheWaitAsTheAbandon) {
                        "AND ID <> CONNECTION_ID() AND COMMAND <> 'Sleep' AND TIME_MS >= 300")
                .enEntier() > 0;
   };
-  ASSERT_TRUE(attendQue(run, attend)) << run.erreurs() << journal(inst);
+  ASSERT_TRUE(run.attendQue(attend, kDelaiAttente)) << run.erreurs() << journal(inst);
   verifieAbandon(inst, run, c.signal, c.ou);
   autre->execute("UNLOCK TABLES");
   autre->execute("ROLLBACK");

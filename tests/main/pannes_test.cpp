@@ -3,19 +3,14 @@
 // in an SQLite file and on a MariaDB server. What they leave must be whole:
 // every completed row in both channels, a sound base, a movement file of
 // whole records, and a next run that completes the work.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,11 +19,10 @@
 #include "mvt/decodeur_mvt.h"
 #include "mvt/enfant.h"
 #include "platform/texte.h"
+#include "support/execution.h"
 #include "support/installation.h"
 #include "support/selection_ecriture.h"
 #include "support/serveur_mariadb.h"
-
-extern char** environ;
 
 namespace regen {
 namespace {
@@ -146,85 +140,9 @@ std::vector<double> premiers(std::int64_t n) {
 std::string journal(const Installation& inst) { return text::fromCp1252(inst.journal()); }
 
 // A run of the program started in the background, with no terminal.
-class Execution {
- public:
-  Execution(const Installation& inst, const std::vector<std::string>& args)
-      : sortie_(dossier_ / "err") {
-    std::vector<std::string> argv = {REGENERATOR_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    std::vector<std::string> envs;
-    for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
-    for (const auto& [k, v] : inst.environnement()) envs.push_back(k + "=" + v);
-    std::vector<char*> cenv;
-    for (auto& e : envs) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, sortie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&fa, inst.racine().c_str());
-    const int rc = posix_spawn(&pid_, REGENERATOR_EXE, &fa, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error("cannot start the program");
-  }
-  ~Execution() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      attend();
-    }
-  }
-  Execution(const Execution&) = delete;
-  Execution& operator=(const Execution&) = delete;
-
-  // Waits, polling, until `condition` holds; false if the run ended first or
-  // the time ran out.
-  template <typename Condition>
-  bool attendQue(Condition condition) {
-    const auto fin = std::chrono::steady_clock::now() + kDelaiMax;
-    bool vrai = condition();
-    while (!vrai && std::chrono::steady_clock::now() < fin && vivant()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      vrai = condition();
-    }
-    return vrai;
-  }
-
-  void signale(int signal) const { ::kill(pid_, signal); }
-
-  // The exit status, or -signal when a signal ended the program.
-  int attend() {
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = -1;
-    statut_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-    return statut_;
-  }
-
-  std::string erreurs() const { return testing::litFichier(sortie_); }
-
-  // The arguments as ps shows them, separated by blanks.
-  std::string argumentsVisibles() const {
-    std::string texte = testing::litFichier("/proc/" + std::to_string(pid_) + "/cmdline");
-    std::replace(texte.begin(), texte.end(), '\0', ' ');
-    return texte;
-  }
-
- private:
-  bool vivant() const {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-  }
-
-  testing::DossierTemp dossier_;
-  std::string sortie_;
-  pid_t pid_ = -1;
-  int statut_ = 0;
-};
+testing::ExecutionFond lanceFond(const Installation& inst, const std::vector<std::string>& args) {
+  return testing::ExecutionFond(REGENERATOR_EXE, args, inst.environnement(), inst.racine());
+}
 
 bool fichierAuMoins(const Installation& inst, std::int64_t enregistrements) {
   return tailleFichier(cheminMvt(inst)) >= enregistrements * kTailleMaxEnregistrement;
@@ -271,8 +189,9 @@ TEST_P(Pannes, KilledMidTableKeepsEveryCompletedRowAndTheNextRunCompletes) {
   const Installation inst = installation({tableNumerotee("GRD", lignes)});
   ecritSelectionVide(inst);
   {
-    Execution run(inst, inst.ligneDeCommande("GRD"));
-    ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, kEnregistrementsAvantPanne); }))
+    testing::ExecutionFond run = lanceFond(inst, inst.ligneDeCommande("GRD"));
+    ASSERT_TRUE(
+        run.attendQue([&] { return fichierAuMoins(inst, kEnregistrementsAvantPanne); }, kDelaiMax))
         << "the run ended or stalled before the kill: " << run.erreurs() << journal(inst);
     // The password given on the command line is out of sight while the run works.
     const std::string vus = run.argumentsVisibles();
@@ -312,8 +231,9 @@ TEST_P(Pannes, InterruptDuringTheSecondOfThreeTables) {
       {tableNumerotee("UNE", 3), tableNumerotee("DEUX", grande), tableNumerotee("TROIS", 5)});
   ecritSelectionVide(inst);
   {
-    Execution run(inst, inst.ligneDeCommande("UNE;DEUX;TROIS"));
-    ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, 3 + kEnregistrementsAvantPanne); }))
+    testing::ExecutionFond run = lanceFond(inst, inst.ligneDeCommande("UNE;DEUX;TROIS"));
+    ASSERT_TRUE(run.attendQue([&] { return fichierAuMoins(inst, 3 + kEnregistrementsAvantPanne); },
+                              kDelaiMax))
         << run.erreurs() << journal(inst);
     run.signale(SIGINT);
     EXPECT_EQ(run.attend(), 130) << run.erreurs();
@@ -369,8 +289,8 @@ TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
   int statuts[2] = {-1, -1};
   std::string erreurs[2];
   {
-    Execution a(inst, inst.ligneDeCommande("DBL"));
-    Execution b(inst, inst.ligneDeCommande("DBL"));
+    testing::ExecutionFond a = lanceFond(inst, inst.ligneDeCommande("DBL"));
+    testing::ExecutionFond b = lanceFond(inst, inst.ligneDeCommande("DBL"));
     statuts[0] = a.attend();
     statuts[1] = b.attend();
     erreurs[0] = a.erreurs();

@@ -1,14 +1,10 @@
 #include "support/execution.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <stdexcept>
+#include <algorithm>
 #include <thread>
-
-extern char** environ;
 
 namespace regen::testing {
 
@@ -16,26 +12,9 @@ ExecutionFond::ExecutionFond(const std::string& programme, const std::vector<std
                              const std::vector<std::pair<std::string, std::string>>& env,
                              const std::string& dossier)
     : sortie_(dossier_ / "err") {
-  std::vector<std::string> argv = {programme};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  std::vector<std::string> envs;
-  for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
-  for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-  std::vector<char*> cenv;
-  for (auto& e : envs) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, sortie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
-  const int rc = posix_spawn(&pid_, programme.c_str(), &fa, nullptr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) throw std::runtime_error("cannot start " + programme);
+  FluxStandard flux;
+  flux.erreurs = sortie_;
+  pid_ = demarreProgramme(programme, args, env, dossier, flux);
 }
 
 ExecutionFond::~ExecutionFond() {
@@ -79,5 +58,11 @@ bool ExecutionFond::enCours() {
 }
 
 std::string ExecutionFond::erreurs() const { return litFichier(sortie_); }
+
+std::string ExecutionFond::argumentsVisibles() const {
+  std::string texte = litFichier("/proc/" + std::to_string(pid_) + "/cmdline");
+  std::replace(texte.begin(), texte.end(), '\0', ' ');
+  return texte;
+}
 
 }  // namespace regen::testing

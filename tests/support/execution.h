@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,21 @@ class ExecutionFond {
   // The same, or nothing when the run is still going after `delai`.
   std::optional<int> attendAuPlus(std::chrono::milliseconds delai);
   bool enCours();
+  // Polls `condition` while the run goes on; false when the run ended first
+  // or `delai` passed.
+  template <typename Condition>
+  bool attendQue(Condition condition, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    bool vrai = condition();
+    while (!vrai && enCours() && std::chrono::steady_clock::now() < fin) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      vrai = condition();
+    }
+    return vrai;
+  }
   std::string erreurs() const;
+  // The arguments as ps shows them, separated by blanks.
+  std::string argumentsVisibles() const;
 
  private:
   int statutDe(int etat);

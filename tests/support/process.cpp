@@ -15,21 +15,14 @@ extern char** environ;
 
 namespace regen::testing {
 
-ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
-                                 const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::string& dossier,
-                                 const std::optional<std::string>& entree) {
-  const std::string outPath =
-      std::filesystem::temp_directory_path() / ("regen-out-" + std::to_string(getpid()));
-  const std::string errPath = outPath + ".err";
-  const std::string inPath = outPath + ".in";
-  if (entree) ecritFichier(inPath, *entree);
+pid_t demarreProgramme(const std::string& programme, const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env,
+                       const std::string& dossier, const FluxStandard& flux) {
   std::vector<std::string> argv = {programme};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-
   std::vector<std::string> envs;
   for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
   for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
@@ -39,14 +32,29 @@ ResultatProcessus lanceProgramme(const std::string& programme, const std::vector
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, entree ? inPath.c_str() : "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 0, flux.entree.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, flux.sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, flux.erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addchdir_np(&fa, dossier.c_str());
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, programme.c_str(), &fa, nullptr, cargv.data(), cenv.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start " + programme);
+  return pid;
+}
+
+ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::string& dossier,
+                                 const std::optional<std::string>& entree) {
+  const std::string outPath =
+      std::filesystem::temp_directory_path() / ("regen-out-" + std::to_string(getpid()));
+  const std::string errPath = outPath + ".err";
+  const std::string inPath = outPath + ".in";
+  if (entree) ecritFichier(inPath, *entree);
+  FluxStandard flux{entree ? inPath : "/dev/null", outPath, errPath};
+  const pid_t pid = demarreProgramme(programme, args, env, dossier, flux);
   int st = 0;
   waitpid(pid, &st, 0);
   ResultatProcessus r;

@@ -3,6 +3,8 @@
 // the exit status and both output streams.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,20 @@ struct ResultatProcessus {
   std::string out;
   std::string err;
 };
+
+// The files a child's standard streams are opened on.
+struct FluxStandard {
+  std::string entree = "/dev/null";
+  std::string sortie = "/dev/null";
+  std::string erreurs = "/dev/null";
+};
+
+// Starts `programme` with `args`, this process's environment plus `env`, in
+// `dossier`, and returns its process id without waiting for it. Throws
+// std::runtime_error when it cannot start.
+pid_t demarreProgramme(const std::string& programme, const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env,
+                       const std::string& dossier, const FluxStandard& flux);
 
 // Standard input is empty unless `entree` gives its content.
 ResultatProcessus lanceProgramme(const std::string& programme, const std::vector<std::string>& args,
