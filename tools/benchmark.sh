@@ -9,11 +9,14 @@
 # interleaved, each repeated; the script checks that every case wrote the same
 # MVTS_OVAN rows and the same multiset of records, and prints rows per second,
 # peak memory, peak WAL (SQLite) and the median of each ratio.
-# Usage: tools/benchmark.sh [--sqlite | --mariadb] [--repetitions N] [--large N] [ROWS...]
+# Usage: tools/benchmark.sh [--sqlite | --mariadb] [--repetitions N] [--large N]
+#                           [--cas CASE,...] [ROWS...]
 #   default: SQLite and MariaDB, 3 repetitions, 10000 100000 1000000 rows in
 #   CTC, 2000 rows in LRG (--large 0: no wide table). MariaDB: the server of
 #   the env file named by REGEN_MARIADB_ENV, or else a throw-away server that
-#   the script starts and stops (tools/mariadb-test-server.sh).
+#   the script starts and stops (tools/mariadb-test-server.sh). --cas keeps
+#   some of the cases: regenerator, regenerator_lot1000, regenerator_lot10000,
+#   plancher, plancher_lot1000, plancher_lot10000, ensemble.
 # BUILD_DIR names the build folder, absolute or relative to the repository
 # (build-bench by default, configured RelWithDebInfo when it is new).
 set -euo pipefail
@@ -21,16 +24,21 @@ depart=$(pwd)
 cd "$(dirname "$0")/.."
 
 bases_choisies=(sqlite mariadb)
+cas_choisis=()
 repetitions=3
 large=2000
 tailles=()
 while (($# > 0)); do
   case $1 in
     -h | --help)
-      sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+      awk 'NR > 1 && !/^#/ {exit} NR > 1 {sub(/^# ?/, ""); print}' "$0"
       exit 0
       ;;
     --sqlite) bases_choisies=(sqlite) ;;
+    --cas)
+      IFS=, read -r -a cas_choisis <<<"${2:-}"
+      shift
+      ;;
     --mariadb) bases_choisies=(mariadb) ;;
     --repetitions | --large)
       [[ "${2:-}" =~ ^[0-9]+$ ]] || {
@@ -175,6 +183,15 @@ declare -A libelles=(
 )
 cas_mesures=(regenerator regenerator_lot1000 regenerator_lot10000 plancher plancher_lot1000
   plancher_lot10000 ensemble)
+if ((${#cas_choisis[@]} > 0)); then
+  for cas in "${cas_choisis[@]}"; do
+    [ -n "${libelles[$cas]:-}" ] || {
+      echo "benchmark.sh: unknown case '$cas' (--help)" >&2
+      exit 2
+    }
+  done
+  cas_mesures=("${cas_choisis[@]}")
+fi
 # Ratio name, numerator, denominator.
 ratios=(
   "regenerator / plancher:regenerator:plancher"
@@ -234,6 +251,7 @@ mesure_taille() {
   local ratio libelle num den i
   for ratio in "${ratios[@]}"; do
     IFS=: read -r libelle num den <<<"$ratio"
+    [ -n "${debits[$num]:-}" ] && [ -n "${debits[$den]:-}" ] || continue
     read -r -a a <<<"${debits[$num]}"
     read -r -a b <<<"${debits[$den]}"
     # Each repetition's ratio, then their median.
@@ -241,7 +259,7 @@ mesure_taille() {
       awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN {printf "%.3f\n", x / y}'
     done | mediane)"
   done
-  local reference=${empreintes[regenerator]} differents=""
+  local reference=${empreintes[${cas_mesures[0]}]} differents=""
   for cas in "${cas_mesures[@]}"; do
     [ "${empreintes[$cas]}" = "$reference" ] || differents+=" $cas"
   done
