@@ -136,7 +136,8 @@ TEST(Concurrence, AnInsertRefusedByADeadlockIsTriedAgain) {
   lourd->execute("ROLLBACK");
 
   EXPECT_EQ(run.attend(), 0) << run.erreurs();
-  EXPECT_EQ(interblocages(*observateur), avant + 1);
+  // Other tests may deadlock on the same server meanwhile.
+  EXPECT_GT(interblocages(*observateur), avant);
   const std::string j = journal(inst);
   EXPECT_NE(j.find("Génére " + std::to_string(kLignes) + " lignes pour la table LIBRE"),
             std::string::npos)
