@@ -26,7 +26,7 @@ struct Temporaire {
 }  // namespace
 
 void ecritFichierAtomique(const std::string& chemin, std::string_view contenu,
-                          std::string_view quoi) {
+                          std::string_view quoi, bool synchrone) {
   const auto echec = [&](int erreur) {
     raiseError(errnum::kMessage, std::string(quoi) + " " + chemin + " : écriture impossible (" +
                                      std::strerror(erreur) + ")");
@@ -43,12 +43,13 @@ void ecritFichierAtomique(const std::string& chemin, std::string_view contenu,
     if (n <= 0) echec(n < 0 ? errno : EIO);
     contenu.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::fsync(t.fd) != 0) echec(errno);
+  if (synchrone && ::fsync(t.fd) != 0) echec(errno);
   const int fd = t.fd;
   t.fd = -1;
   if (::close(fd) != 0) echec(errno);
   if (::rename(t.chemin.c_str(), chemin.c_str()) != 0) echec(errno);
   t.renomme = true;
+  if (!synchrone) return;
   // The new entry reaches the disk with its folder.
   const std::size_t barre = chemin.rfind('/');
   const std::string dossier = barre == std::string::npos ? "." : chemin.substr(0, barre + 1);

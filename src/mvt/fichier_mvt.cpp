@@ -13,11 +13,9 @@
 
 namespace regen {
 
-namespace {
-
-// The sync setting, read again only when the settings file changes: a run
-// appends a record per row.
-bool synchrone() {
+// Read again only when the settings file changes: a run appends a record per
+// row.
+bool fichierMvtSynchrone() {
   struct Lu {
     std::string fichier;
     std::filesystem::file_time_type date{};
@@ -35,8 +33,6 @@ bool synchrone() {
   }
   return lu.valeur;
 }
-
-}  // namespace
 
 files::LockedFile ouvreFichierMvt(std::string_view chemin) {
   files::LockedFile fichier;
@@ -68,8 +64,8 @@ files::LockedFile ouvreFichierMvt(std::string_view chemin) {
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement) {
   const std::int64_t fin = fichier.size();
   std::size_t ecrits = 0;
-  const bool ok =
-      fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits) && (!synchrone() || fichier.sync());
+  const bool ok = fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits) &&
+                  (!fichierMvtSynchrone() || fichier.sync());
   if (!ok) {
     const int erreur = fichier.lastError();
     std::string description =

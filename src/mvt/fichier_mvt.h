@@ -27,6 +27,8 @@ files::LockedFile ouvreFichierMvt(std::string_view chemin);
 // default, leaves that to the system: a crash of the program loses nothing,
 // a power cut may lose the last records.
 inline constexpr std::string_view kCleSynchroneMvt = "Fichier mouvements synchrone";
+// The value of that key in the settings of the run.
+bool fichierMvtSynchrone();
 
 // Appends the record at the end of the locked file with one write, synced
 // when the settings ask for it; when the write falls short, the file is cut

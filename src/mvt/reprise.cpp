@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "mvt/fichier_atomique.h"
+#include "mvt/fichier_mvt.h"
 #include "platform/fichiers.h"
 #include "platform/texte.h"
 #include "support/run_error.h"
@@ -176,10 +177,13 @@ std::optional<PointReprise> litReprise(const std::string& chemin) {
   return point;
 }
 
+// Synced as the movement file is: two syncs per chunk would cost a run by
+// chunks more than its commits, and a checkpoint older than the base only
+// makes a resume write a few records twice.
 void ecritReprise(const std::string& chemin, const PointReprise& point) {
   ecritFichierAtomique(chemin,
                        versJson(point).dump(2, ' ', false, json::error_handler_t::replace) + "\n",
-                       "Fichier de reprise");
+                       "Fichier de reprise", fichierMvtSynchrone());
 }
 
 std::string parametreDifferent(const ParametresReprise& a, const ParametresReprise& b) {
