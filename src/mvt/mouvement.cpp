@@ -340,8 +340,11 @@ void insereGroupe(EtatMvt& e, const std::string& nom, std::span<const double> id
   if (insere(e, sql, valeurs) == db::optexec::kEchec && db::errMaj.numero != 0) {
     e.db->traduitErrOnUpdate(nullptr, kTblMvts);
     // A lock or a deadlock does not depend on a row: trying each again would
-    // only wait as long again.
-    if (db::errMaj.numero == errnum::kVerrou || interblocage(e) || db::attenteInterrompue()) {
+    // only wait as long again; nor would a wait the interrupt cut. A duplicate
+    // met after an interrupt is still a duplicate: the chunk in hand is
+    // finished.
+    if (db::errMaj.numero == errnum::kVerrou || db::errMaj.numero == errnum::kAbandon ||
+        interblocage(e)) {
       leveEchecInsertion(e, db::errMaj);
     }
     seul = true;

@@ -38,11 +38,29 @@ struct Cible {
   std::string nom;
   bool mariadb = false;
   int lignes = 0;  // of the table that is killed: a few seconds for three runs
+  int lot = 0;     // rows by chunks of this size; 0: row by row
 };
 
 void PrintTo(const Cible& c, std::ostream* os) { *os << c.nom; }
 
-const Cible kCibles[] = {{"Sqlite", false, 12000}, {"MariaDb", true, 2400}};
+// Chunks that do not divide the checkpoint's interval.
+const Cible kCibles[] = {{"Sqlite", false, 12000},
+                         {"MariaDb", true, 2400},
+                         {"SqliteLot", false, 12000, 700},
+                         {"MariaDbLot", true, 2400, 300}};
+
+// The parameters of every run of the case, then `autres`.
+std::vector<std::string> parametres(const Cible& c, std::vector<std::string> autres) {
+  if (c.lot > 0) autres.insert(autres.begin(), "lot=" + std::to_string(c.lot));
+  return autres;
+}
+
+// The most records a kill may leave beyond the checkpoint: the rows
+// committed since it was written and, by chunks, the chunk written to the
+// file but not yet committed.
+std::int64_t margeApresReprise(const Cible& c) {
+  return c.lot > 0 ? kLignesEntreReprises + 2 * std::int64_t{c.lot} : kLignesEntreReprises + 1;
+}
 
 // A movementable table of `n` rows, identifiers 1 to n, told apart by their
 // label.
@@ -170,7 +188,8 @@ class RepriseRun : public ::testing::TestWithParam<Cible> {
   // records; the run's exit status.
   int interromps(const Installation& inst, std::vector<std::string> args, int records,
                  int signal) const {
-    testing::ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("UNE;GRD", "S", args),
+    testing::ExecutionFond run(REGENERATOR_EXE,
+                               inst.ligneDeCommande("UNE;GRD", "S", parametres(GetParam(), args)),
                                inst.environnement(), inst.racine());
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (run.enCours() && total(enregistrementsParLibelle(inst, "GRD")) < records &&
@@ -202,7 +221,7 @@ TEST_P(RepriseRun, KilledTwiceAtRandomMomentsThenResumedWritesEveryRowOnce) {
   ASSERT_EQ(interromps(inst, {}, premier, SIGKILL), -SIGKILL);
   std::int64_t ecrits = total(enregistrementsParLibelle(inst, "GRD"));
   std::int64_t valides = lignesValidees(inst, "GRD", lignes);
-  EXPECT_LE(ecrits - valides, kLignesEntreReprises + 1) << ecrits << " / " << valides;
+  EXPECT_LE(ecrits - valides, margeApresReprise(GetParam())) << ecrits << " / " << valides;
   depuisReprise = ecrits - valides;
 
   const int second = static_cast<int>(ecrits) + moment(aleas);
@@ -214,9 +233,10 @@ TEST_P(RepriseRun, KilledTwiceAtRandomMomentsThenResumedWritesEveryRowOnce) {
     ecrits = total(enregistrementsParLibelle(inst, "GRD"));
     const std::int64_t validesEnsuite = lignesValidees(inst, "GRD", lignes);
     EXPECT_GE(validesEnsuite, valides);
-    EXPECT_LE(ecrits - avant - (validesEnsuite - valides), kLignesEntreReprises + 1);
+    EXPECT_LE(ecrits - avant - (validesEnsuite - valides), margeApresReprise(GetParam()));
     depuisReprise += ecrits - avant - (validesEnsuite - valides);
-    const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("UNE;GRD", "S", {"reprise"}));
+    const auto r = inst.lance(
+        REGENERATOR_EXE, inst.ligneDeCommande("UNE;GRD", "S", parametres(GetParam(), {"reprise"})));
     ASSERT_EQ(r.status, 0) << r.err << journal(inst);
   }
 
@@ -255,8 +275,10 @@ TEST_P(RepriseRun, AbandonedThenResumedWritesEachRecordExactlyOnce) {
   EXPECT_EQ(valides, total(enregistrementsParLibelle(inst, "GRD")));
   EXPECT_EQ(abandon.at("tables").at(1).at("lignes_traitees"), valides);
 
-  const auto r = inst.lance(
-      REGENERATOR_EXE, inst.ligneDeCommande("UNE;GRD", "S", {"reprise", "rapport=" + rapport}));
+  const auto r =
+      inst.lance(REGENERATOR_EXE,
+                 inst.ligneDeCommande("UNE;GRD", "S",
+                                      parametres(GetParam(), {"reprise", "rapport=" + rapport})));
   ASSERT_EQ(r.status, 0) << r.err << journal(inst);
   const std::map<std::string, int> parLibelle = enregistrementsParLibelle(inst, "GRD");
   EXPECT_EQ(static_cast<int>(parLibelle.size()), lignes);
