@@ -19,6 +19,7 @@
 #include "db/operateurs.h"
 #include "mvt/enregistrement_mvt.h"
 #include "mvt/generation.h"
+#include "mvt/identifiants.h"
 #include "mvt/mouvement.h"
 #include "mvt/rapport.h"
 #include "mvt/reprise.h"
@@ -258,6 +259,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
     journal->add(
         "Essai : rien n'est écrit (MVTS_OVAN, fichier des mouvements, compteurs, reprise)");
   }
+  idtLectureSeule(run.essai);
   // Taken before the registry opens: an interrupt while a base is opened
   // ends the run as abandoned, as in a table, instead of killing it with its
   // journal unfinished.

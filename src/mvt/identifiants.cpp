@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -99,9 +100,21 @@ bool idtOuvre() {
 
 void idtVerifVersion() {
   EtatIdt& e = etat();
+  // Opening creates a missing file in an existing folder; a missing folder
+  // still fails as it would in a run that writes.
+  std::error_code ec;
+  if (e.lectureSeule && !files::isFile(e.chemin) &&
+      std::filesystem::is_directory(std::filesystem::path(e.chemin).parent_path(), ec)) {
+    e.posPremier = formatcompteurs::kPosPremierCompteur;
+    return;
+  }
   idtOuvre();
   const FermeCompteurs fermeture;
   const std::int64_t taille = e.fichier.size();
+  if (taille == 0 && e.lectureSeule) {
+    e.posPremier = formatcompteurs::kPosPremierCompteur;
+    return;
+  }
   std::string octets;
   bool ok = taille >= 0;
   if (ok && taille == 0) {
@@ -114,7 +127,7 @@ void idtVerifVersion() {
   }
   if (!ok) {
     raiseError(
-        57,
+        errnum::kErreurES,
         "Erreur d'accès au fichier " + e.chemin + " (" + std::strerror(e.fichier.lastError()) + ")",
         "idtVerifVersion");
   }
@@ -132,5 +145,7 @@ void idtVerifVersion() {
 }
 
 void idtFerme() { etat().fichier.close(); }
+
+void idtLectureSeule(bool lectureSeule) { etat().lectureSeule = lectureSeule; }
 
 }  // namespace regen

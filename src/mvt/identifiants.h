@@ -31,6 +31,7 @@ struct EtatIdt {
   std::string chemin;           // the counter file, absolute; "" before idtInit
   std::int32_t posPremier = 0;  // one-based position of the first counter record, 0 unknown
   files::LockedFile fichier;    // open between idtOuvre and idtFerme
+  bool lectureSeule = false;    // a trial: the counter file is checked, never created or written
 };
 
 const EtatIdt& etatIdt();
@@ -50,8 +51,13 @@ void idtLitPlage(std::string_view repertoire, double& idtMin, double& idtMax);
 bool idtOuvre();
 
 // Opens the counter file, writes the version into an empty file or checks
-// it (error 1 "Version <v> différent de 1 sur <path>"), and closes it.
+// it (error 1 "Version <v> différent de 1 sur <path>"), and closes it. In
+// read-only mode a missing or empty file is left as it is, since the run
+// that would write it writes nothing.
 void idtVerifVersion();
+
+// Read-only mode, for a trial that must leave the counter file as it found it.
+void idtLectureSeule(bool lectureSeule);
 
 // Closes the counter file when it is open.
 void idtFerme();

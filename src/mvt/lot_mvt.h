@@ -22,7 +22,7 @@ inline constexpr std::int32_t kLotDefaut = 1000;
 inline constexpr std::int32_t kLotMax = 100000;
 // A chunk of long rows is written before it reaches its rows: memory stays
 // bounded whatever the table holds.
-inline constexpr std::size_t kOctetsParLot = 8 * 1024 * 1024;
+inline constexpr std::size_t kOctetsParLot = std::size_t{8} * 1024 * 1024;
 
 class LotMvt {
  public:

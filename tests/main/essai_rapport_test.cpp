@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -152,6 +153,31 @@ TEST_P(EssaiRapport, ATrialCountsAndShowsThePlanAndWritesNothing) {
   EXPECT_EQ(table(rapport, "CLIENTS").at("lignes_choisies"), 3);
   EXPECT_EQ(table(rapport, "CLIENTS").at("lignes_traitees"), 0);
   EXPECT_EQ(table(rapport, "ART").at("mouvementable"), false);
+}
+
+// A run that writes would create the counter file or write its version into
+// an empty one; a trial leaves it as it found it, and then a run still can.
+TEST_P(EssaiRapport, ATrialLeavesAMissingOrEmptyCounterFileAsItWas) {
+  for (const bool absent : {true, false}) {
+    SCOPED_TRACE(absent ? "missing" : "empty");
+    const Installation inst = installation();
+    ecritSelection(inst);
+    const std::string compteurs = inst.dossierParam() + "/IdtT.Prm";
+    std::filesystem::remove(compteurs);
+    if (!absent) std::ofstream(compteurs).flush();
+
+    const auto essai = lance(inst, "CLIENTS", {"essai"});
+    ASSERT_EQ(essai.status, 0) << essai.err << journal(inst);
+    EXPECT_EQ(std::filesystem::exists(compteurs), !absent);
+    if (!absent) {
+      EXPECT_EQ(std::filesystem::file_size(compteurs), 0u);
+    }
+
+    const auto run = lance(inst, "CLIENTS", {});
+    ASSERT_EQ(run.status, 0) << run.err << journal(inst);
+    EXPECT_EQ(nbMouvements(inst), 3);
+    EXPECT_GE(std::filesystem::file_size(compteurs), 2u);
+  }
 }
 
 TEST_P(EssaiRapport, TheReportCountsWhatEachTableWrote) {
