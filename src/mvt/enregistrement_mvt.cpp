@@ -94,7 +94,12 @@ bool codeGarde(std::int32_t type) {
 }
 
 void ajouteTexte(std::string& out, const db::Valeur& v) {
-  const std::string octets = text::toCp1252(text::trimRight(v.enTexte()));
+  // A text value is read in place, not copied.
+  const std::string converti = v.estTexte() ? std::string() : v.enTexte();
+  std::string_view texte = v.estTexte() ? std::get<std::string>(v.brut()) : converti;
+  // Trailing blanks go; a text of blanks only becomes empty (npos + 1 is 0).
+  texte = texte.substr(0, texte.find_last_not_of(' ') + 1);
+  const std::string octets = text::toCp1252(texte);
   if (octets.size() > formatmvt::kLongueurTexteMax) {
     raiseError(errnum::kMessage, "Texte de " + std::to_string(octets.size()) +
                                      " caractères trop long pour le fichier des mouvements (" +

@@ -20,7 +20,11 @@ void LotMvt::ajoute(std::string_view nom, const db::Recordset& rs) {
   const EtatMvt& mvt = etatMvt();
   // Built before anything of the row is kept: a value the record refuses
   // leaves the chunk as it was.
-  std::string enregistrement = estTblMouvementable(nom) ? mvtEnregistrement(nom, rs) : "";
+  if (nomConnu_ != nom) {
+    mouvementable_ = estTblMouvementable(nom);
+    nomConnu_ = nom;
+  }
+  std::string enregistrement = mouvementable_ ? mvtEnregistrement(nom, rs) : "";
   nom_ = nom;
   if (!enregistrement.empty()) {
     enregistrements_ += enregistrement;

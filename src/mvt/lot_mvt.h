@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ class LotMvt {
   std::size_t taille_;
   Validation apresValidation_;
   std::string nom_;
+  // Whether the table of that name is movementable, looked up once per name.
+  std::optional<std::string> nomConnu_;
+  bool mouvementable_ = false;
   std::string enregistrements_;
   std::int64_t nbEnregistrements_ = 0;
   std::vector<double> identifiants_;

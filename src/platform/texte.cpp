@@ -111,11 +111,27 @@ char32_t toLower(char32_t c) {
   }
 }
 
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The end of the run of ASCII bytes that starts at i: names and most values
+// are plain ASCII, which needs no decoding.
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
+  while (i < s.size() && isAscii(s[i])) ++i;
+  return i;
+}
+
 template <typename F>
 std::string mapChars(std::string_view s, F f) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) encode(f(decodeAt(s, i)), out);
+  for (std::size_t i = 0; i < s.size();) {
+    if (isAscii(s[i])) {
+      out += static_cast<char>(f(static_cast<char32_t>(s[i])));
+      ++i;
+    } else {
+      encode(f(decodeAt(s, i)), out);
+    }
+  }
   return out;
 }
 
@@ -123,7 +139,13 @@ std::string mapChars(std::string_view s, F f) {
 
 std::size_t length(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) decodeAt(s, i);
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (isAscii(s[i])) {
+      ++i;
+    } else {
+      decodeAt(s, i);
+    }
+  }
   return n;
 }
 
@@ -152,8 +174,15 @@ int compareNoCase(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    const char32_t ca = toLower(decodeAt(a, i));
-    const char32_t cb = toLower(decodeAt(b, j));
+    char32_t ca = 0;
+    char32_t cb = 0;
+    if (isAscii(a[i]) && isAscii(b[j])) {
+      ca = toLower(static_cast<char32_t>(a[i++]));
+      cb = toLower(static_cast<char32_t>(b[j++]));
+    } else {
+      ca = toLower(decodeAt(a, i));
+      cb = toLower(decodeAt(b, j));
+    }
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < a.size()) return 1;
@@ -226,8 +255,12 @@ std::string toCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t fin = asciiRunEnd(utf8, i);
+    out.append(utf8, i, fin - i);
+    i = fin;
+    if (i == utf8.size()) break;
     const char32_t c = decodeAt(utf8, i);
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    if (c >= 0xA0 && c <= 0xFF) {
       out += static_cast<char>(c);
       continue;
     }

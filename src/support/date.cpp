@@ -129,8 +129,9 @@ std::string texteIso(Date d) {
   return buf;
 }
 
-Date maintenant() {
-  const std::time_t t = std::time(nullptr);
+Date maintenant() { return dateLocale(std::time(nullptr)); }
+
+Date dateLocale(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
   return dateDe(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,

@@ -3,6 +3,7 @@
 // the journal and the formula language all count dates this way.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,7 @@ bool dateDansPlage(double jours);
 std::optional<Date> dateIso(std::string_view texte);
 std::string texteIso(Date d);
 Date maintenant();
+// The local date and time of a clock reading.
+Date dateLocale(std::time_t t);
 
 }  // namespace regen

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <optional>
@@ -681,7 +682,18 @@ void rappel(sqlite3_context* ctx, int n, sqlite3_value** v) {
   }
 }
 
-void fnNow(const Appel& a) { a.resultat(maintenant()); }
+// NOW runs once per row of a multi-row INSERT, and its text changes once a
+// second.
+void fnNow(const Appel& a) {
+  thread_local std::time_t seconde = -1;
+  thread_local std::string texte;
+  const std::time_t t = std::time(nullptr);
+  if (t != seconde) {
+    texte = texteIso(dateLocale(t));
+    seconde = t;
+  }
+  a.resultat(texte);
+}
 
 void fnDateDuJour(const Appel& a) { a.resultat(Date{std::floor(maintenant().jours)}); }
 
