@@ -18,6 +18,7 @@
 
 #include "db/operateurs.h"
 #include "mvt/enregistrement_mvt.h"
+#include "mvt/fichier_mvt.h"
 #include "mvt/generation.h"
 #include "mvt/identifiants.h"
 #include "mvt/mouvement.h"
@@ -323,6 +324,14 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
         !estTblMouvementable(nomMvt(table))) {
       bilan.sansFichier += (bilan.sansFichier.empty() ? "" : ", ") + table;
     }
+  }
+  // Already in the journal, written when the cut record was removed.
+  for (const CoupureMvt& c : coupuresMvt()) {
+    avertit(bilan,
+            "enregistrement incomplet retiré de la fin de " + c.chemin + " (" +
+                std::to_string(c.octets) + " octet(s) à partir de l'octet " +
+                std::to_string(c.debut) + ", écriture interrompue)",
+            "", false);
   }
   if (!bilan.sansFichier.empty()) {
     avertit(bilan,

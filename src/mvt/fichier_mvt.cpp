@@ -1,13 +1,19 @@
 #include "mvt/fichier_mvt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <istream>
+#include <optional>
+#include <streambuf>
 #include <string>
 #include <thread>
 
 #include "mvt/acces_bloque.h"
+#include "mvt/lecture_mvt.h"
 #include "support/erreurs.h"
+#include "support/fic_seq.h"
 #include "support/reglages.h"
 #include "support/run_error.h"
 
@@ -61,8 +67,108 @@ files::LockedFile ouvreFichierMvt(std::string_view chemin) {
   return fichier;
 }
 
+namespace {
+
+struct EtatFichierMvt {
+  // Where this process's last append ended, in the file it went to: the
+  // records before it are known whole.
+  std::string chemin;
+  std::int64_t finVerifiee = -1;
+  // The last bytes of that append: a file emptied and written again since
+  // no longer has them there, and is read from its start.
+  std::string derniersOctets;
+  std::vector<CoupureMvt> coupures;
+};
+
+constexpr std::size_t kOctetsTemoins = 64;
+
+EtatFichierMvt& etat() {
+  static EtatFichierMvt e;
+  return e;
+}
+
+// Reads the file through its locked descriptor, a block at a time.
+class LectureVerrouillee : public std::streambuf {
+ public:
+  LectureVerrouillee(files::LockedFile& fichier, std::int64_t depuis)
+      : fichier_(fichier), position_(depuis) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      if (!fichier_.readAt(position_, kBloc, bloc_)) return traits_type::eof();
+      position_ += static_cast<std::int64_t>(bloc_.size());
+      setg(bloc_.data(), bloc_.data(), bloc_.data() + bloc_.size());
+    }
+    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  static constexpr std::size_t kBloc = 64 * 1024;
+  files::LockedFile& fichier_;
+  std::int64_t position_;
+  std::string bloc_;
+};
+
+// The offset after the last whole record when the file, read from `depuis`
+// (a record's start), ends inside a record; nothing when it ends whole or
+// holds bytes that do not read as records, which are none of this reader's
+// business.
+std::optional<std::int64_t> finAvantCoupure(files::LockedFile& fichier, std::int64_t depuis) {
+  LectureVerrouillee lecture(fichier, depuis);
+  std::istream in(&lecture);
+  LecteurMvt lecteur(in, static_cast<std::uint64_t>(depuis));
+  std::int64_t finEntiere = depuis;
+  std::optional<std::int64_t> coupure;
+  try {
+    while (lecteur.suivant()) finEntiere = static_cast<std::int64_t>(lecteur.position());
+  } catch (const RunError& e) {
+    if (e.numero() == errnum::kFinDeFichier) coupure = finEntiere;
+  }
+  return coupure;
+}
+
+// Removes a record cut short by a writer that was killed, from the bytes
+// appended since this process last checked.
+void retireCoupure(files::LockedFile& fichier, std::int64_t fin) {
+  EtatFichierMvt& e = etat();
+  std::string temoins;
+  const auto nbTemoins = static_cast<std::int64_t>(e.derniersOctets.size());
+  const bool connu = e.chemin == fichier.path() && e.finVerifiee >= nbTemoins &&
+                     e.finVerifiee <= fin &&
+                     fichier.readAt(e.finVerifiee - nbTemoins, e.derniersOctets.size(), temoins) &&
+                     temoins == e.derniersOctets;
+  if (connu && e.finVerifiee == fin) return;
+  const std::optional<std::int64_t> coupure = finAvantCoupure(fichier, connu ? e.finVerifiee : 0);
+  if (coupure && !fichier.truncate(*coupure)) {
+    raiseError(errnum::kErreurES,
+               "Enregistrement incomplet à la fin de " + fichier.path() + " (octet " +
+                   std::to_string(*coupure) + ") impossible à retirer (" +
+                   std::strerror(fichier.lastError()) + ")",
+               "mvtEcritFichier");
+  }
+  if (coupure) {
+    CoupureMvt c{fichier.path(), static_cast<std::uint64_t>(*coupure),
+                 static_cast<std::uint64_t>(fin - *coupure)};
+    if (journal) {
+      journal->add("Enregistrement incomplet retiré de la fin de " + c.chemin + " : " +
+                   std::to_string(c.octets) + " octet(s) à partir de l'octet " +
+                   std::to_string(c.debut) + " (écriture interrompue)");
+    }
+    e.coupures.push_back(std::move(c));
+  }
+}
+
+}  // namespace
+
+const std::vector<CoupureMvt>& coupuresMvt() { return etat().coupures; }
+
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement) {
-  const std::int64_t fin = fichier.size();
+  std::int64_t fin = fichier.size();
+  if (fin >= 0) {
+    retireCoupure(fichier, fin);
+    fin = fichier.size();
+  }
   std::size_t ecrits = 0;
   const bool ok = fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits) &&
                   (!fichierMvtSynchrone() || fichier.sync());
@@ -76,6 +182,11 @@ void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregi
     raiseError(erreur == ENOSPC || erreur == EDQUOT ? errnum::kDisquePlein : errnum::kErreurES,
                description, "mvtEcritFichier");
   }
+  EtatFichierMvt& e = etat();
+  e.chemin = fichier.path();
+  e.finVerifiee = fin + static_cast<std::int64_t>(enregistrement.size());
+  e.derniersOctets = enregistrement.substr(enregistrement.size() -
+                                           std::min(enregistrement.size(), kOctetsTemoins));
 }
 
 }  // namespace regen

@@ -1,10 +1,14 @@
 // The movement file as the writers of an installation share it: every record
-// is appended under an exclusive lock held for that record alone, and is
-// written whole or not at all. Owned by the movement module.
+// is appended under an exclusive lock held for that record alone; a record
+// that a killed writer left cut short is removed by the next append. Owned by
+// the movement module.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/verrou.h"
 
@@ -33,7 +37,21 @@ bool fichierMvtSynchrone();
 // Appends the record at the end of the locked file with one write, synced
 // when the settings ask for it; when the write falls short, the file is cut
 // back to its former length and an error is raised (61 disk full, 57
-// otherwise).
+// otherwise). A write of several pages that a SIGKILL stopped leaves a record
+// cut short at the end of the file, which would spoil every record appended
+// after it: before appending, the bytes that appeared since this process's
+// last append are read, and a record they end inside is removed and told in
+// the journal. Bytes this reader does not know are left as they are.
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement);
+
+// A record cut short that was removed from the end of a movement file.
+struct CoupureMvt {
+  std::string chemin;
+  std::uint64_t debut = 0;   // offset of its first byte
+  std::uint64_t octets = 0;  // bytes removed
+};
+
+// The cut records removed since the process began, in order.
+const std::vector<CoupureMvt>& coupuresMvt();
 
 }  // namespace regen

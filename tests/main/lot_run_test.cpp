@@ -76,11 +76,15 @@ std::int64_t tailleFichier(const std::string& chemin) {
 }
 
 // The identifiers of the records of `nom` in the movement file, which must
-// hold whole records only.
-std::vector<double> idsFichier(const Installation& inst, std::string_view nom) {
+// hold whole records only, or after a kill may end inside one (a write of
+// several pages that the kill stopped; the next run removes it).
+std::vector<double> idsFichier(const Installation& inst, std::string_view nom,
+                               bool finCoupeeAdmise = false) {
   std::vector<double> ids;
   try {
-    for (const auto& e : testing::DecodeurMvt(testing::litFichier(cheminMvt(inst))).tout()) {
+    const std::string contenu = testing::litFichier(cheminMvt(inst));
+    testing::DecodeurMvt decodeur(contenu);
+    for (const auto& e : finCoupeeAdmise ? decodeur.entiers() : decodeur.tout()) {
       if (text::trim(e.nom) == nom) ids.push_back(e.identifiant);
     }
   } catch (const std::exception& e) {
@@ -151,7 +155,7 @@ class LotRun : public ::testing::TestWithParam<Cible> {
 // (each row once per run that wrote it), m <= k <= m + one chunk.
 void verifieGarantie(const Installation& inst, int lot) {
   const std::vector<double> base = idsBase(inst, "GRD");
-  const std::vector<double> fichier = idsFichier(inst, "GRD");
+  const std::vector<double> fichier = idsFichier(inst, "GRD", true);
   const std::set<double> distincts(fichier.begin(), fichier.end());
   ASSERT_EQ(std::set<double>(base.begin(), base.end()).size(), base.size()) << "duplicate rows";
   for (std::size_t i = 0; i < base.size(); ++i) {

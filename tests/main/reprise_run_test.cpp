@@ -97,14 +97,17 @@ std::string cheminReprise(const Installation& inst) {
 }
 
 // The records of table `nom` counted by label.
-std::map<std::string, int> enregistrementsParLibelle(const Installation& inst,
-                                                     std::string_view nom) {
+std::map<std::string, int> enregistrementsParLibelle(const Installation& inst, std::string_view nom,
+                                                     bool finCoupeeAdmise = false) {
   std::map<std::string, int> nb;
   const std::string chemin = inst.dossierParam() + "/Ovan.Mvt";
   if (!std::filesystem::exists(chemin)) return nb;
   const std::string contenu = testing::litFichier(chemin);
   testing::DecodeurMvt decodeur(contenu);
-  for (const testing::EnregistrementLu& e : decodeur.tout()) {
+  // A run being written, or killed in a write of several pages, may end inside
+  // a record; the next run removes it.
+  for (const testing::EnregistrementLu& e :
+       finCoupeeAdmise ? decodeur.entiers() : decodeur.tout()) {
     if (text::trim(e.nom) != nom) continue;
     for (const testing::ItemLu& item : e.items) {
       if (item.position == 1) ++nb[item.valeur.substr(2)];
@@ -192,7 +195,7 @@ class RepriseRun : public ::testing::TestWithParam<Cible> {
                                inst.ligneDeCommande("UNE;GRD", "S", parametres(GetParam(), args)),
                                inst.environnement(), inst.racine());
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (run.enCours() && total(enregistrementsParLibelle(inst, "GRD")) < records &&
+    while (run.enCours() && total(enregistrementsParLibelle(inst, "GRD", true)) < records &&
            std::chrono::steady_clock::now() < fin) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -219,7 +222,7 @@ TEST_P(RepriseRun, KilledTwiceAtRandomMomentsThenResumedWritesEveryRowOnce) {
   std::int64_t depuisReprise = 0;
   const int premier = moment(aleas);
   ASSERT_EQ(interromps(inst, {}, premier, SIGKILL), -SIGKILL);
-  std::int64_t ecrits = total(enregistrementsParLibelle(inst, "GRD"));
+  std::int64_t ecrits = total(enregistrementsParLibelle(inst, "GRD", true));
   std::int64_t valides = lignesValidees(inst, "GRD", lignes);
   EXPECT_LE(ecrits - valides, margeApresReprise(GetParam())) << ecrits << " / " << valides;
   depuisReprise = ecrits - valides;
@@ -230,7 +233,7 @@ TEST_P(RepriseRun, KilledTwiceAtRandomMomentsThenResumedWritesEveryRowOnce) {
   ASSERT_TRUE(statut == -SIGKILL || statut == 0) << statut;
   if (statut == -SIGKILL) {
     const std::int64_t avant = ecrits;
-    ecrits = total(enregistrementsParLibelle(inst, "GRD"));
+    ecrits = total(enregistrementsParLibelle(inst, "GRD", true));
     const std::int64_t validesEnsuite = lignesValidees(inst, "GRD", lignes);
     EXPECT_GE(validesEnsuite, valides);
     EXPECT_LE(ecrits - avant - (validesEnsuite - valides), margeApresReprise(GetParam()));

@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,9 +57,31 @@ class DecodeurMvt {
  public:
   explicit DecodeurMvt(std::string_view fichier) : f_(fichier) {}
 
+  // The file ends inside a record.
+  struct FinCoupee : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
   std::vector<EnregistrementLu> tout() {
     std::vector<EnregistrementLu> resultat;
     while (pos_ < f_.size()) resultat.push_back(suivant());
+    return resultat;
+  }
+
+  // The whole records, up to a last one that the file cuts short: what a
+  // killed writer, or one still writing, leaves. `coupure` gets the offset of
+  // that last record, if any.
+  std::vector<EnregistrementLu> entiers(std::optional<std::size_t>* coupure = nullptr) {
+    std::vector<EnregistrementLu> resultat;
+    while (pos_ < f_.size()) {
+      const std::size_t debut = pos_;
+      try {
+        resultat.push_back(suivant());
+      } catch (const FinCoupee&) {
+        if (coupure != nullptr) *coupure = debut;
+        break;
+      }
+    }
     return resultat;
   }
 
@@ -67,7 +90,9 @@ class DecodeurMvt {
     throw std::runtime_error(quoi + " à l'octet " + std::to_string(pos_));
   }
   std::string_view prend(std::size_t n) {
-    if (pos_ + n > f_.size()) faute("fin de fichier dans un enregistrement");
+    if (pos_ + n > f_.size()) {
+      throw FinCoupee("fin de fichier dans un enregistrement à l'octet " + std::to_string(pos_));
+    }
     const std::string_view s = f_.substr(pos_, n);
     pos_ += n;
     return s;

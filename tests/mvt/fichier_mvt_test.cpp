@@ -190,5 +190,65 @@ TEST_F(FichierMvt, ShortWriteIsCutBackAndReported) {
   EXPECT_EQ(testing::litFichier(chemin), avant);
 }
 
+// A write of several pages stopped by a SIGKILL leaves the file ending inside
+// a record; the next append removes it, and only it.
+TEST_F(FichierMvt, ARecordCutShortAtTheEndIsRemovedBeforeTheNextAppend) {
+  const std::string a = enregistrement(1, 3);
+  const std::string b = enregistrement(2, 40);
+  const std::string c = enregistrement(3, 7);
+  const std::string etranger = "Z-bytes of another layout";
+  struct Cas {
+    const char* nom;
+    std::string avant;    // the file before the append
+    std::string attendu;  // what stays of it
+    std::size_t retires;  // bytes reported removed
+  };
+  const Cas cas[] = {
+      {"whole", a + b, a + b, 0},
+      {"cut in the last record", a + b + c.substr(0, 10), a + b, 10},
+      {"cut in the first record", b.substr(0, 1), "", 1},
+      {"cut after the name", a + c.substr(0, 12), a, 12},
+      {"bytes this reader does not know", etranger + c.substr(0, 5), etranger + c.substr(0, 5), 0},
+  };
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string fichier = dossier / (std::string(k.nom) + ".mvt");
+    testing::ecritFichier(fichier, k.avant);
+    const std::size_t coupuresAvant = coupuresMvt().size();
+    const std::string nouveau = enregistrement(4, 5);
+    ajoute(fichier, nouveau);
+    EXPECT_EQ(testing::litFichier(fichier), k.attendu + nouveau);
+    if (k.retires == 0) {
+      EXPECT_EQ(coupuresMvt().size(), coupuresAvant);
+    } else {
+      ASSERT_EQ(coupuresMvt().size(), coupuresAvant + 1);
+      EXPECT_EQ(coupuresMvt().back().chemin, fichier);
+      EXPECT_EQ(coupuresMvt().back().debut, k.attendu.size());
+      EXPECT_EQ(coupuresMvt().back().octets, k.retires);
+    }
+  }
+}
+
+// Between two appends of this process, another writer's whole records are
+// kept and its cut record removed; a file emptied and written again is read
+// from its start, so that none of its records is taken for a cut one.
+TEST_F(FichierMvt, WhatOthersWroteSinceTheLastAppendIsCheckedFromWhereItBegan) {
+  const std::string a = enregistrement(1, 3);
+  const std::string b = enregistrement(2, 40);
+  const std::string c = enregistrement(3, 7);
+  ajoute(chemin, a);
+  testing::ecritFichier(chemin, a + b + c.substr(0, 9));
+  ajoute(chemin, a);
+  EXPECT_EQ(testing::litFichier(chemin), a + b + a);
+
+  // Emptied, then records of other lengths: the old end falls inside one.
+  testing::ecritFichier(chemin, c + b + b);
+  ajoute(chemin, c);
+  EXPECT_EQ(testing::litFichier(chemin), c + b + b + c);
+  const std::string contenu = testing::litFichier(chemin);
+  DecodeurMvt decodeur(contenu);
+  EXPECT_EQ(decodeur.tout().size(), 4u);
+}
+
 }  // namespace
 }  // namespace regen
