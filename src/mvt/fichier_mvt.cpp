@@ -19,16 +19,22 @@
 
 namespace regen {
 
-// Read again only when the settings file changes: a run appends a record per
-// row.
+// Read again only when the settings file changes, whose date is looked at
+// once a second at most: a run appends a record per row.
 bool fichierMvtSynchrone() {
   struct Lu {
     std::string fichier;
     std::filesystem::file_time_type date{};
     bool valeur = false;
+    std::optional<std::chrono::steady_clock::time_point> vu;
   };
   static Lu lu;
   const std::string& fichier = reglages().fichierIni;
+  const auto instant = std::chrono::steady_clock::now();
+  if (lu.vu && fichier == lu.fichier && instant - *lu.vu < std::chrono::seconds(1)) {
+    return lu.valeur;
+  }
+  lu.vu = instant;
   std::error_code ec;
   const auto date = fichier.empty() ? std::filesystem::file_time_type{}
                                     : std::filesystem::last_write_time(fichier, ec);
@@ -104,7 +110,7 @@ class LectureVerrouillee : public std::streambuf {
   }
 
  private:
-  static constexpr std::size_t kBloc = 64 * 1024;
+  static constexpr std::size_t kBloc = std::size_t{64} * 1024;
   files::LockedFile& fichier_;
   std::int64_t position_;
   std::string bloc_;
@@ -129,34 +135,37 @@ std::optional<std::int64_t> finAvantCoupure(files::LockedFile& fichier, std::int
 }
 
 // Removes a record cut short by a writer that was killed, from the bytes
-// appended since this process last checked.
-void retireCoupure(files::LockedFile& fichier, std::int64_t fin) {
+// appended since this process last checked; answers the file's end after it.
+std::int64_t retireCoupure(files::LockedFile& fichier, std::int64_t fin) {
   EtatFichierMvt& e = etat();
+  // Nothing appended since this process's last append, the common case of a
+  // run: no read. A file emptied and written again to that very length is
+  // the one case this misses.
+  if (e.chemin == fichier.path() && e.finVerifiee == fin) return fin;
   std::string temoins;
   const auto nbTemoins = static_cast<std::int64_t>(e.derniersOctets.size());
   const bool connu = e.chemin == fichier.path() && e.finVerifiee >= nbTemoins &&
                      e.finVerifiee <= fin &&
                      fichier.readAt(e.finVerifiee - nbTemoins, e.derniersOctets.size(), temoins) &&
                      temoins == e.derniersOctets;
-  if (connu && e.finVerifiee == fin) return;
   const std::optional<std::int64_t> coupure = finAvantCoupure(fichier, connu ? e.finVerifiee : 0);
-  if (coupure && !fichier.truncate(*coupure)) {
+  if (!coupure) return fin;
+  if (!fichier.truncate(*coupure)) {
     raiseError(errnum::kErreurES,
                "Enregistrement incomplet à la fin de " + fichier.path() + " (octet " +
                    std::to_string(*coupure) + ") impossible à retirer (" +
                    std::strerror(fichier.lastError()) + ")",
                "mvtEcritFichier");
   }
-  if (coupure) {
-    CoupureMvt c{fichier.path(), static_cast<std::uint64_t>(*coupure),
-                 static_cast<std::uint64_t>(fin - *coupure)};
-    if (journal) {
-      journal->add("Enregistrement incomplet retiré de la fin de " + c.chemin + " : " +
-                   std::to_string(c.octets) + " octet(s) à partir de l'octet " +
-                   std::to_string(c.debut) + " (écriture interrompue)");
-    }
-    e.coupures.push_back(std::move(c));
+  CoupureMvt c{fichier.path(), static_cast<std::uint64_t>(*coupure),
+               static_cast<std::uint64_t>(fin - *coupure)};
+  if (journal) {
+    journal->add("Enregistrement incomplet retiré de la fin de " + c.chemin + " : " +
+                 std::to_string(c.octets) + " octet(s) à partir de l'octet " +
+                 std::to_string(c.debut) + " (écriture interrompue)");
   }
+  e.coupures.push_back(std::move(c));
+  return *coupure;
 }
 
 }  // namespace
@@ -165,10 +174,7 @@ const std::vector<CoupureMvt>& coupuresMvt() { return etat().coupures; }
 
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement) {
   std::int64_t fin = fichier.size();
-  if (fin >= 0) {
-    retireCoupure(fichier, fin);
-    fin = fichier.size();
-  }
+  if (fin >= 0) fin = retireCoupure(fichier, fin);
   std::size_t ecrits = 0;
   const bool ok = fin >= 0 && fichier.writeAt(enregistrement, fin, ecrits) &&
                   (!fichierMvtSynchrone() || fichier.sync());
