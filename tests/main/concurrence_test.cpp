@@ -92,58 +92,62 @@ bool attentesDeVerrou(db::Connexion& c, std::int64_t n) {
 // The classic deadlock of three inserts of one key, made on purpose: a first
 // transaction holds the key, the run and a heavier transaction both wait for
 // it, and when the first one rolls back they block each other. The server
-// refuses the lighter one, the run's insert.
+// refuses the lighter one, the run's insert: row by row its single INSERT, by
+// chunks the chunk's transaction, which is rolled back and tried again.
 TEST(Concurrence, AnInsertRefusedByADeadlockIsTriedAgain) {
   REGEN_EXIGE_SERVEUR_MARIADB();
-  const Installation inst(options());
-  testing::FichierSel f;
-  f.libelle = "Toutes";
-  f.version = 5;
-  testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
-  std::string poids = "INSERT INTO Poids VALUES (1, 0)";
-  for (int i = 2; i <= 200; ++i) poids += ", (" + std::to_string(i) + ", 0)";
-  inst.execute(inst.baseVolume(),
-               {"CREATE TABLE Poids (n INT PRIMARY KEY, v INT) ENGINE=InnoDB", poids});
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"lot=500"}}) {
+    SCOPED_TRACE(mode.empty() ? "row by row" : mode.front());
+    const Installation inst(options());
+    testing::FichierSel f;
+    f.libelle = "Toutes";
+    f.version = 5;
+    testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
+    std::string poids = "INSERT INTO Poids VALUES (1, 0)";
+    for (int i = 2; i <= 200; ++i) poids += ", (" + std::to_string(i) + ", 0)";
+    inst.execute(inst.baseVolume(),
+                 {"CREATE TABLE Poids (n INT PRIMARY KEY, v INT) ENGINE=InnoDB", poids});
 
-  const auto observateur = connexion(*inst.options().mariadb);
-  const std::int64_t avant = interblocages(*observateur);
-  const std::string premiere = "INSERT INTO MVTS_OVAN VALUES ('LIBRE   ', 1, NOW(), 'T')";
-  const auto detenteur = connexion(*inst.options().mariadb);
-  detenteur->execute("START TRANSACTION");
-  detenteur->execute(premiere);
-  const auto lourd = connexion(*inst.options().mariadb);
-  lourd->execute("START TRANSACTION");
-  lourd->execute("UPDATE Poids SET v = v + 1");
+    const auto observateur = connexion(*inst.options().mariadb);
+    const std::int64_t avant = interblocages(*observateur);
+    const std::string premiere = "INSERT INTO MVTS_OVAN VALUES ('LIBRE   ', 1, NOW(), 'T')";
+    const auto detenteur = connexion(*inst.options().mariadb);
+    detenteur->execute("START TRANSACTION");
+    detenteur->execute(premiere);
+    const auto lourd = connexion(*inst.options().mariadb);
+    lourd->execute("START TRANSACTION");
+    lourd->execute("UPDATE Poids SET v = v + 1");
 
-  ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("LIBRE"), inst.environnement(),
-                    inst.racine());
-  ASSERT_TRUE(attentesDeVerrou(*observateur, 1)) << "the run never waited for the key\n"
-                                                 << run.erreurs() << journal(inst);
-  std::string refusRival;
-  std::thread rival([&] {
-    try {
-      lourd->execute(premiere);
-    } catch (const std::exception& e) {
-      refusRival = e.what();
-    }
-  });
-  const bool deuxAttentes = attentesDeVerrou(*observateur, 2);
-  detenteur->execute("ROLLBACK");
-  rival.join();
-  ASSERT_TRUE(deuxAttentes) << "the heavier transaction never waited for the key";
-  ASSERT_EQ(refusRival, "") << "the server chose the heavier transaction as the victim";
-  // The run's insert now waits for the rival's; it goes in once the rival is gone.
-  lourd->execute("ROLLBACK");
+    ExecutionFond run(REGENERATOR_EXE, inst.ligneDeCommande("LIBRE", "S", mode),
+                      inst.environnement(), inst.racine());
+    ASSERT_TRUE(attentesDeVerrou(*observateur, 1)) << "the run never waited for the key\n"
+                                                   << run.erreurs() << journal(inst);
+    std::string refusRival;
+    std::thread rival([&] {
+      try {
+        lourd->execute(premiere);
+      } catch (const std::exception& e) {
+        refusRival = e.what();
+      }
+    });
+    const bool deuxAttentes = attentesDeVerrou(*observateur, 2);
+    detenteur->execute("ROLLBACK");
+    rival.join();
+    ASSERT_TRUE(deuxAttentes) << "the heavier transaction never waited for the key";
+    ASSERT_EQ(refusRival, "") << "the server chose the heavier transaction as the victim";
+    // The run's insert now waits for the rival's; it goes in once the rival is gone.
+    lourd->execute("ROLLBACK");
 
-  EXPECT_EQ(run.attend(), 0) << run.erreurs();
-  // Other tests may deadlock on the same server meanwhile.
-  EXPECT_GT(interblocages(*observateur), avant);
-  const std::string j = journal(inst);
-  EXPECT_NE(j.find("Génére " + std::to_string(kLignes) + " lignes pour la table LIBRE"),
-            std::string::npos)
-      << j;
-  EXPECT_NE(j.find("\r\n   TERMINE OK\r\n"), std::string::npos) << j;
-  EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), kLignes);
+    EXPECT_EQ(run.attend(), 0) << run.erreurs();
+    // Other tests may deadlock on the same server meanwhile.
+    EXPECT_GT(interblocages(*observateur), avant);
+    const std::string j = journal(inst);
+    EXPECT_NE(j.find("Génére " + std::to_string(kLignes) + " lignes pour la table LIBRE"),
+              std::string::npos)
+        << j;
+    EXPECT_NE(j.find("\r\n   TERMINE OK\r\n"), std::string::npos) << j;
+    EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), kLignes);
+  }
 }
 
 // Runs at once right after the volume's MVTS_OVAN rows were deleted while
