@@ -141,6 +141,7 @@ struct Bilan {
   std::vector<ResultatTable> resultats;     // the tables begun, in order
   std::vector<std::string> avertissements;  // as said on standard error
   std::optional<Reprise> reprise;           // the checkpoint, unless a trial
+  std::size_t coupuresDites = 0;            // of coupuresMvt(), those already warned of
 };
 
 // A warning: on standard error, in the report, and in the journal unless
@@ -150,6 +151,20 @@ void avertit(Bilan& bilan, const std::string& texte, const std::string& precisio
   if (auJournal) journal->add("Attention : " + texte);
   std::cerr << programName() << ": attention : " << texte << precision << "\n";
   bilan.avertissements.push_back(texte);
+}
+
+// The cut records removed from the movement file, each once, whether the run
+// succeeds or fails; the journal got them when they were removed.
+void annonceCoupures(Bilan& bilan) {
+  const std::vector<CoupureMvt>& coupures = coupuresMvt();
+  for (; bilan.coupuresDites < coupures.size(); ++bilan.coupuresDites) {
+    const CoupureMvt& c = coupures[bilan.coupuresDites];
+    avertit(bilan,
+            "enregistrement incomplet retiré de la fin de " + c.chemin + " (" +
+                std::to_string(c.octets) + " octet(s) à partir de l'octet " +
+                std::to_string(c.debut) + ", écriture interrompue)",
+            "", false);
+  }
 }
 
 constexpr std::string_view kAbandon = "Abandon par l'utilisateur";
@@ -325,14 +340,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
       bilan.sansFichier += (bilan.sansFichier.empty() ? "" : ", ") + table;
     }
   }
-  // Already in the journal, written when the cut record was removed.
-  for (const CoupureMvt& c : coupuresMvt()) {
-    avertit(bilan,
-            "enregistrement incomplet retiré de la fin de " + c.chemin + " (" +
-                std::to_string(c.octets) + " octet(s) à partir de l'octet " +
-                std::to_string(c.debut) + ", écriture interrompue)",
-            "", false);
-  }
+  annonceCoupures(bilan);
   if (!bilan.sansFichier.empty()) {
     avertit(bilan,
             "aucun enregistrement dans le fichier des mouvements pour " + bilan.sansFichier + " (" +
@@ -584,6 +592,7 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       sortie = kSortieEchec;
     }
     if (sortie != kSortieOk) {
+      annonceCoupures(bilan);
       annonceEchec(journal->chemin(), bilan.enCours);
       journalErreur(style::kCritique);
       // What is said after the error block must not replace the run's error.

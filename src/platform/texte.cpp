@@ -43,6 +43,15 @@ char32_t decodeAt(std::string_view s, std::size_t& i) {
   return b0;
 }
 
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// decodeAt with ASCII taken on the spot: names and most values are plain
+// ASCII, which needs no decoding.
+inline char32_t nextChar(std::string_view s, std::size_t& i) {
+  if (isAscii(s[i])) return static_cast<char32_t>(s[i++]);
+  return decodeAt(s, i);
+}
+
 void encode(char32_t c, std::string& out) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -65,7 +74,7 @@ void encode(char32_t c, std::string& out) {
 std::size_t offsetOf(std::string_view s, std::size_t n) {
   std::size_t i = 0;
   while (n > 0 && i < s.size()) {
-    decodeAt(s, i);
+    nextChar(s, i);
     --n;
   }
   return i;
@@ -111,10 +120,7 @@ char32_t toLower(char32_t c) {
   }
 }
 
-bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
-// The end of the run of ASCII bytes that starts at i: names and most values
-// are plain ASCII, which needs no decoding.
+// The end of the run of ASCII bytes that starts at i.
 std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
   while (i < s.size() && isAscii(s[i])) ++i;
   return i;
@@ -124,14 +130,7 @@ template <typename F>
 std::string mapChars(std::string_view s, F f) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (isAscii(s[i])) {
-      out += static_cast<char>(f(static_cast<char32_t>(s[i])));
-      ++i;
-    } else {
-      encode(f(decodeAt(s, i)), out);
-    }
-  }
+  for (std::size_t i = 0; i < s.size();) encode(f(nextChar(s, i)), out);
   return out;
 }
 
@@ -139,13 +138,7 @@ std::string mapChars(std::string_view s, F f) {
 
 std::size_t length(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) {
-    if (isAscii(s[i])) {
-      ++i;
-    } else {
-      decodeAt(s, i);
-    }
-  }
+  for (std::size_t i = 0; i < s.size(); ++n) nextChar(s, i);
   return n;
 }
 
@@ -174,15 +167,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    char32_t ca = 0;
-    char32_t cb = 0;
-    if (isAscii(a[i]) && isAscii(b[j])) {
-      ca = toLower(static_cast<char32_t>(a[i++]));
-      cb = toLower(static_cast<char32_t>(b[j++]));
-    } else {
-      ca = toLower(decodeAt(a, i));
-      cb = toLower(decodeAt(b, j));
-    }
+    const char32_t ca = toLower(nextChar(a, i));
+    const char32_t cb = toLower(nextChar(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < a.size()) return 1;

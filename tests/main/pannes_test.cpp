@@ -285,26 +285,36 @@ TEST_P(Pannes, LockedMovementFileWithoutTerminalEndsAfterTheRetries) {
 // What a run killed in a write of several pages leaves: the file ends inside
 // a record. The next run removes it before its first record, and says so.
 TEST_P(Pannes, ARecordCutShortByAKilledWriterIsRemovedAndTold) {
-  const Installation inst = installation({tableNumerotee("CUT", 3)});
-  ecritSelectionVide(inst);
-  ASSERT_EQ(inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("CUT")).status, 0);
-  const std::string entier = testing::litFichier(cheminMvt(inst));
-  // The first bytes of a record: its kind, version and part of its table name.
-  const std::string coupe = entier.substr(0, 10);
-  testing::ecritFichier(cheminMvt(inst), entier + coupe);
+  // The run that removes it may succeed or fail after: it is told either way.
+  const struct {
+    const char* tbls;
+    int statut;
+    const char* fin;
+  } cas[] = {{"CUT", 0, "\r\n   TERMINE OK\r\n"}, {"CUT;ABSENTE", 1, "\r\n   ECHOUE\r\n"}};
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.tbls);
+    const Installation inst = installation({tableNumerotee("CUT", 3)});
+    ecritSelectionVide(inst);
+    ASSERT_EQ(inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("CUT")).status, 0);
+    const std::string entier = testing::litFichier(cheminMvt(inst));
+    // The first bytes of a record: its kind, version and part of its table name.
+    const std::string coupe = entier.substr(0, 10);
+    testing::ecritFichier(cheminMvt(inst), entier + coupe);
 
-  const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("CUT"));
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::string annonce = "enregistrement incomplet retiré de la fin de " + cheminMvt(inst) +
-                              " (10 octet(s) à partir de l'octet " + std::to_string(entier.size());
-  EXPECT_NE(r.err.find(annonce), std::string::npos) << r.err;
-  const std::string j = journal(inst);
-  EXPECT_NE(j.find("Enregistrement incomplet retiré de la fin de " + cheminMvt(inst)),
-            std::string::npos)
-      << j;
-  EXPECT_TRUE(j.ends_with("\r\n   TERMINE OK\r\n")) << j;
-  // Whole again: the first run's records, then the second's.
-  EXPECT_EQ(testing::litFichier(cheminMvt(inst)), entier + entier);
+    const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande(k.tbls));
+    EXPECT_EQ(r.status, k.statut) << r.err;
+    const std::string annonce = "enregistrement incomplet retiré de la fin de " + cheminMvt(inst) +
+                                " (10 octet(s) à partir de l'octet " +
+                                std::to_string(entier.size());
+    EXPECT_NE(r.err.find(annonce), std::string::npos) << r.err;
+    const std::string j = journal(inst);
+    EXPECT_NE(j.find("Enregistrement incomplet retiré de la fin de " + cheminMvt(inst)),
+              std::string::npos)
+        << j;
+    EXPECT_TRUE(j.ends_with(k.fin)) << j;
+    // Whole again: the first run's records, then the second's.
+    EXPECT_EQ(testing::litFichier(cheminMvt(inst)), entier + entier);
+  }
 }
 
 TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
