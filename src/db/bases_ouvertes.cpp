@@ -43,6 +43,11 @@ bool ouvreDb(std::shared_ptr<DataBase>& db, std::string_view description, std::i
       db->Ouvre(argOuvre);
     } catch (const RunError& e) {
       errCapte(e);
+      // The base held by another program is the one being opened.
+      if (errCourante.numero == errnum::kVerrou) {
+        errCourante.description =
+            "Base verrouillée : " + db->nomSeul() + "\r\n" + errCourante.description;
+      }
       retire(db.get());
       db->ferme();
       if (cree) db.reset();

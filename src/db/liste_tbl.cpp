@@ -523,7 +523,10 @@ void DataBase::chargeListeTbl() {
   } catch (const RunError& e) {
     videListeTbl();
     errCapteLoc(errCourante, e, "ChargeListeTbl");
-    errCourante.description = "ChargeListeTbl Erreur inconnue\r\n" + errCourante.description;
+    errCourante.description =
+        (errCourante.numero == errnum::kVerrou ? "Base verrouillée : " + nomSeul()
+                                               : std::string("ChargeListeTbl Erreur inconnue")) +
+        "\r\n" + errCourante.description;
     errPropage(action::kLeve);
   }
 }

@@ -141,6 +141,11 @@ class Connexion {
   virtual std::vector<InfoChamp> colonnes(std::string_view table) = 0;
   virtual std::vector<InfoIndex> index(std::string_view table) = 0;
 
+  // The file that holds `table`, for a base whose tables live in several
+  // files (attached bases); empty when the base is one file or a server, or
+  // when no file holds it.
+  virtual std::string fichierDeTable(std::string_view /*table*/) { return {}; }
+
   // The provider's error list: errors of the last failed call.
   virtual const std::vector<ErreurProvider>& erreurs() const = 0;
   virtual void effaceErreurs() = 0;

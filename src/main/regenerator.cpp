@@ -331,7 +331,12 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
     }
     if (run.essai) {
       journal->add("Essai : " + lignePlan(r, depart));
-      (planSurErreur ? std::cerr : std::cout) << lignePlan(r, depart) << "\n";
+      std::ostream& plan = planSurErreur ? std::cerr : std::cout;
+      plan << lignePlan(r, depart) << "\n" << std::flush;
+      if (!plan) {
+        raiseError(errnum::kMessage, "Essai : le plan n'a pas pu être écrit sur la sortie standard",
+                   programName());
+      }
     }
     ++bilan.tables;
     bilan.lignes += r.nbLignes;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "mvt/acces_bloque.h"
+#include "mvt/format_mvt.h"
 #include "mvt/lecture_mvt.h"
 #include "support/erreurs.h"
 #include "support/fic_seq.h"
@@ -116,26 +117,100 @@ class LectureVerrouillee : public std::streambuf {
   std::string bloc_;
 };
 
-// The offset after the last whole record when the file, read from `depuis`
-// (a record's start), ends inside a record; nothing when it ends whole or
-// holds bytes that do not read as records, which are none of this reader's
-// business.
-std::optional<std::int64_t> finAvantCoupure(files::LockedFile& fichier, std::int64_t depuis) {
+// Reads records from memory, for the search of whole records inside the
+// bytes of a record that runs past the end of the file.
+class LectureMemoire : public std::streambuf {
+ public:
+  explicit LectureMemoire(std::string& octets) {
+    setg(octets.data(), octets.data(), octets.data() + octets.size());
+  }
+};
+
+// Whether whole records start somewhere after the first byte of `queue`: it
+// is then no record cut short by a write, but a damaged record followed by
+// others.
+bool enregistrementsApres(std::string& queue) {
+  for (std::size_t i = 1; i + formatmvt::kTailleMinimale <= queue.size(); ++i) {
+    if (queue[i] != formatmvt::kGenre ||
+        static_cast<std::uint8_t>(queue[i + 1]) != formatmvt::kVersion) {
+      continue;
+    }
+    std::string reste = queue.substr(i);
+    LectureMemoire memoire(reste);
+    std::istream in(&memoire);
+    LecteurMvt lecteur(in);
+    try {
+      if (lecteur.suivant()) return true;
+    } catch (const RunError&) {  // not a record there
+    }
+  }
+  return false;
+}
+
+// What the file holds from `depuis` (a record's start) to its end: whole
+// records, whole records then the start of one the file ends inside, or a
+// record that cannot be read.
+struct Examen {
+  enum class Issue { Entier, Coupe, Endommage } issue = Issue::Entier;
+  std::int64_t debut = 0;  // of the record cut short or damaged
+  std::string raison;
+};
+
+Examen examine(files::LockedFile& fichier, std::int64_t depuis, std::int64_t fin) {
   LectureVerrouillee lecture(fichier, depuis);
   std::istream in(&lecture);
   LecteurMvt lecteur(in, static_cast<std::uint64_t>(depuis));
-  std::int64_t finEntiere = depuis;
-  std::optional<std::int64_t> coupure;
+  Examen examen;
+  examen.debut = depuis;
   try {
-    while (lecteur.suivant()) finEntiere = static_cast<std::int64_t>(lecteur.position());
+    while (lecteur.suivant()) examen.debut = static_cast<std::int64_t>(lecteur.position());
+    return examen;
   } catch (const RunError& e) {
-    if (e.numero() == errnum::kFinDeFichier) coupure = finEntiere;
+    if (e.numero() != errnum::kFinDeFichier && e.numero() != errnum::kMessage) throw;
+    examen.issue =
+        e.numero() == errnum::kFinDeFichier ? Examen::Issue::Coupe : Examen::Issue::Endommage;
+    examen.raison = e.description();
   }
-  return coupure;
+  if (examen.issue == Examen::Issue::Endommage) return examen;
+  // A write stopped by a kill leaves the start of one record: bytes longer
+  // than any write, or holding whole records, are damage further back.
+  const std::int64_t queue = fin - examen.debut;
+  if (queue > kOctetsCoupureMax) {
+    examen.issue = Examen::Issue::Endommage;
+    examen.raison = "l'enregistrement dépasse la fin du fichier de " + std::to_string(queue) +
+                    " octets, plus qu'une écriture";
+    return examen;
+  }
+  std::string octets;
+  if (!fichier.readAt(examen.debut, static_cast<std::size_t>(queue), octets) ||
+      static_cast<std::int64_t>(octets.size()) != queue) {
+    raiseError(errnum::kErreurAcces,
+               "Lecture impossible de " + fichier.path() + " à l'octet " +
+                   std::to_string(examen.debut) + " (" + std::strerror(fichier.lastError()) + ")",
+               "mvtEcritFichier");
+  }
+  if (enregistrementsApres(octets)) {
+    examen.issue = Examen::Issue::Endommage;
+    examen.raison =
+        "l'enregistrement dépasse la fin du fichier, mais des enregistrements "
+        "entiers le suivent";
+  }
+  return examen;
+}
+
+[[noreturn]] void refuseFichierEndommage(const std::string& chemin, const Examen& examen) {
+  const std::string debut = std::to_string(examen.debut);
+  raiseError(errnum::kMessage,
+             "Fichier des mouvements " + chemin + " endommagé à l'enregistrement de l'octet " +
+                 debut + " : rien n'y est ajouté ni retiré (" + examen.raison +
+                 ").\r\nPour le voir : lecteur_mvt --depuis " + debut + " " + chemin,
+             "mvtEcritFichier");
 }
 
 // Removes a record cut short by a writer that was killed, from the bytes
 // appended since this process last checked; answers the file's end after it.
+// Refuses to append after a record that cannot be read: the readers of the
+// file would stop there and never see what follows.
 std::int64_t retireCoupure(files::LockedFile& fichier, std::int64_t fin) {
   EtatFichierMvt& e = etat();
   // Nothing appended since this process's last append, the common case of a
@@ -148,24 +223,26 @@ std::int64_t retireCoupure(files::LockedFile& fichier, std::int64_t fin) {
                      e.finVerifiee <= fin &&
                      fichier.readAt(e.finVerifiee - nbTemoins, e.derniersOctets.size(), temoins) &&
                      temoins == e.derniersOctets;
-  const std::optional<std::int64_t> coupure = finAvantCoupure(fichier, connu ? e.finVerifiee : 0);
-  if (!coupure) return fin;
-  if (!fichier.truncate(*coupure)) {
+  const Examen examen = examine(fichier, connu ? e.finVerifiee : 0, fin);
+  if (examen.issue == Examen::Issue::Entier) return fin;
+  if (examen.issue == Examen::Issue::Endommage) refuseFichierEndommage(fichier.path(), examen);
+  const std::int64_t coupure = examen.debut;
+  if (!fichier.truncate(coupure)) {
     raiseError(errnum::kErreurES,
                "Enregistrement incomplet à la fin de " + fichier.path() + " (octet " +
-                   std::to_string(*coupure) + ") impossible à retirer (" +
+                   std::to_string(coupure) + ") impossible à retirer (" +
                    std::strerror(fichier.lastError()) + ")",
                "mvtEcritFichier");
   }
-  CoupureMvt c{fichier.path(), static_cast<std::uint64_t>(*coupure),
-               static_cast<std::uint64_t>(fin - *coupure)};
+  CoupureMvt c{fichier.path(), static_cast<std::uint64_t>(coupure),
+               static_cast<std::uint64_t>(fin - coupure)};
   if (journal) {
     journal->add("Enregistrement incomplet retiré de la fin de " + c.chemin + " : " +
                  std::to_string(c.octets) + " octet(s) à partir de l'octet " +
                  std::to_string(c.debut) + " (écriture interrompue)");
   }
   e.coupures.push_back(std::move(c));
-  return *coupure;
+  return coupure;
 }
 
 }  // namespace

@@ -34,14 +34,25 @@ inline constexpr std::string_view kCleSynchroneMvt = "Fichier mouvements synchro
 // The value of that key in the settings of the run.
 bool fichierMvtSynchrone();
 
+// The most bytes a record cut short by a killed writer may leave: a kill cuts
+// one write (a record, or a chunk of `lot`), and only its last record is
+// left incomplete. A record running past the end of the file by more than
+// any row's record is damage.
+inline constexpr std::int64_t kOctetsCoupureMax = std::int64_t{64} * 1024 * 1024;
+
 // Appends the record at the end of the locked file with one write, synced
 // when the settings ask for it; when the write falls short, the file is cut
 // back to its former length and an error is raised (61 disk full, 57
 // otherwise). A write of several pages that a SIGKILL stopped leaves a record
 // cut short at the end of the file, which would spoil every record appended
 // after it: before appending, the bytes that appeared since this process's
-// last append are read, and a record they end inside is removed and told in
-// the journal. Bytes this reader does not know are left as they are.
+// last append are read (the whole file at the first append), and a record
+// they end inside is removed and told in the journal, provided that it is
+// the start of one record and no more (no whole record follows it). Any
+// other damage — a record that does not read, or one running past the end
+// over whole records — raises 61441 naming the file and the offset of that
+// record, and nothing is written or removed: the readers of the file would
+// stop there and never see what follows.
 void ajouteEnregistrementMvt(files::LockedFile& fichier, std::string_view enregistrement);
 
 // A record cut short that was removed from the end of a movement file.

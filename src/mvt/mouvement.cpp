@@ -25,6 +25,16 @@ namespace regen {
 
 namespace {
 
+// A lock on MVTS_OVAN, named by the base that holds the table; `cause` is
+// what the base said.
+[[noreturn]] void leveMvtsVerrouillee(const EtatMvt& e, std::string_view source,
+                                      const std::string& cause) {
+  raiseError(errnum::kVerrou,
+             "Base verrouillée : " + e.baseMvts + " (la table " + std::string(kTblMvts) +
+                 " reste occupée par un autre programme)\r\n" + cause,
+             std::string(source));
+}
+
 constexpr std::string_view kDocOvan = "DOC_OVAN";
 constexpr std::int32_t kOptionsInsertion = 143;  // ordinary rewriting, errors trapped into errMaj
 constexpr std::int32_t kDicoTables = 8;
@@ -219,6 +229,9 @@ bool mvtVerifHorloge() {
   bool ok = true;
   if (e.db->ExisteTbl(kTblMvts)) {
     e.tblMvtsPresente = true;
+    db::Connexion* connexion = e.db->Connection();
+    e.baseMvts = connexion != nullptr ? connexion->fichierDeTable(kTblMvts) : "";
+    if (e.baseMvts.empty()) e.baseMvts = e.db->nomSeul();
     db::Comparaison c;
     c.operateur = kOperateurSuperieur;
     c.alias = kTblMvts;
@@ -226,11 +239,17 @@ bool mvtVerifHorloge() {
     c.valeur1 = e.db->SSQLCouranteDate();
     c.valeurExpression = true;
     std::int32_t options = db::optexec::kCourant;
-    auto rs = e.db->OpenRecordSet(
-        "SELECT * FROM " + std::string(kTblMvts) + " WHERE " + e.db->SSQLForComp(c),
-        db::modeouv::kAvantSeul, options);
-    ok = !rs || rs->Eof();
-    db::rsFerme(rs);
+    try {
+      auto rs = e.db->OpenRecordSet(
+          "SELECT * FROM " + std::string(kTblMvts) + " WHERE " + e.db->SSQLForComp(c),
+          db::modeouv::kAvantSeul, options);
+      ok = !rs || rs->Eof();
+      db::rsFerme(rs);
+    } catch (const RunError& ex) {
+      // A read of the table waits past the time-out only for a lock on it.
+      if (ex.numero() != errnum::kVerrou && ex.numero() != errnum::kDelaiDepasse) throw;
+      leveMvtsVerrouillee(e, "mvtVerifHorloge", ex.description());
+    }
     if (!ok) {
       errCourante.numero = errnum::kMessage;
       errCourante.description =
@@ -265,10 +284,10 @@ void leveEchecInsertion(const EtatMvt& e, const ErrRec& erreur) {
   if (db::attenteInterrompue())
     raiseError(errnum::kAbandon, "Abandon par l'utilisateur", "mvtInsere");
   errCourante = erreur;
-  if (errCourante.numero == errnum::kVerrou) {
-    errCourante.description = "Base verrouillée : " + e.db->nomSeul() + " (la table " +
-                              std::string(kTblMvts) + " reste occupée par un autre programme)\r\n" +
-                              errCourante.description;
+  // An insert waits that long only for a lock: the server's statement limit
+  // ends the wait as the lock time-out would.
+  if (errCourante.numero == errnum::kVerrou || errCourante.numero == errnum::kDelaiDepasse) {
+    leveMvtsVerrouillee(e, "mvtInsere", errCourante.description);
   }
   errPropage(action::kLeve);
 }
@@ -343,8 +362,8 @@ void insereGroupe(EtatMvt& e, const std::string& nom, std::span<const double> id
     // only wait as long again; nor would a wait the interrupt cut. A duplicate
     // met after an interrupt is still a duplicate: the chunk in hand is
     // finished.
-    if (db::errMaj.numero == errnum::kVerrou || db::errMaj.numero == errnum::kAbandon ||
-        interblocage(e)) {
+    if (db::errMaj.numero == errnum::kVerrou || db::errMaj.numero == errnum::kDelaiDepasse ||
+        db::errMaj.numero == errnum::kAbandon || interblocage(e)) {
       leveEchecInsertion(e, db::errMaj);
     }
     seul = true;

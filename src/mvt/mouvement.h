@@ -36,6 +36,9 @@ struct EtatMvt {
   std::vector<std::string> modules;  // movement module names, in file order
   std::vector<std::string> tblsMvt;  // movementable tables, trimmed, upper-case
   bool tblMvtsPresente = false;      // MVTS_OVAN exists in the base
+  // The base that holds MVTS_OVAN, which a lock on it names: one of the
+  // files attached to the volume's virtual base, or the base itself.
+  std::string baseMvts;
   // The description file searched for and not found while movements are
   // enabled: its tables get no movement-file records.
   std::string descriptifAbsent;

@@ -1,12 +1,15 @@
 #include "mvt/reprise.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <utility>
 
 #include "mvt/fichier_atomique.h"
@@ -25,6 +28,9 @@ constexpr std::string_view kFormat = "Regenerator.reprise";
 // Longer escaped names are cut and told apart by a hash: a file name holds
 // at most 255 bytes.
 constexpr std::size_t kNomMax = 160;
+// A checkpoint holds a few names and numbers.
+constexpr std::size_t kTailleRepriseMax = std::size_t{1} << 20;
+constexpr int kProfondeurRepriseMax = 8;
 
 std::string hexa(std::uint64_t v, int chiffres) {
   std::string s(static_cast<std::size_t>(chiffres), '0');
@@ -41,12 +47,25 @@ std::uint64_t empreinte(std::string_view s) {
   return h;
 }
 
+// Every refusal says what to do: a whole run loses nothing but time.
 [[noreturn]] void leve(const std::string& chemin, const std::string& cause) {
-  raiseError(errnum::kMessage, "Fichier de reprise " + chemin + " : " + cause, "Reprise");
+  raiseError(errnum::kMessage,
+             "Fichier de reprise " + chemin + " : " + cause +
+                 ". Il n'est pas suivi : supprimez-le et relancez sans reprise pour un passage "
+                 "entier (rien n'est perdu, seulement du temps)",
+             "Reprise");
 }
 
 [[noreturn]] void endommage(const std::string& chemin, const std::string& cause) {
   leve(chemin, "endommagé (" + cause + ")");
+}
+
+// The digest of the content, written with it: a checkpoint edited by hand
+// or spoilt on the disk no longer matches, and could make a resume pass
+// over rows that no run handled. It guards against accidents, not against a
+// forger.
+std::string empreinteContenu(const json& contenu) {
+  return hexa(empreinte(contenu.dump(-1, ' ', false, json::error_handler_t::replace)), 16);
 }
 
 json versJson(const PointReprise& p) {
@@ -104,7 +123,8 @@ std::int64_t entierPositif(const json& j, const char* nom, const std::string& ch
 
 PointReprise depuisJson(const json& j, const std::string& chemin) {
   using T = json::value_t;
-  if (!j.is_object() || j.value("format", "") != kFormat) {
+  const auto format = j.is_object() ? j.find("format") : j.end();
+  if (!j.is_object() || format == j.end() || *format != kFormat) {
     endommage(chemin, "ce n'est pas un fichier de reprise");
   }
   const json& version = membre(j, "version", T::number_float, chemin);
@@ -112,15 +132,29 @@ PointReprise depuisJson(const json& j, const std::string& chemin) {
     leve(chemin, "version " + version.dump() +
                      " inconnue (version lue : " + std::to_string(kVersionReprise) + ")");
   }
+  const auto ecrite = j.find("empreinte");
+  if (ecrite == j.end() || !ecrite->is_string()) endommage(chemin, "\"empreinte\" absente");
+  json contenu = j;
+  contenu.erase("empreinte");
+  if (empreinteContenu(contenu) != ecrite->get<std::string>()) {
+    endommage(chemin,
+              "son contenu ne correspond pas à son empreinte (modifié depuis son écriture)");
+  }
   PointReprise p;
   const json& a = membre(j, "parametres", T::object, chemin);
   p.parametres.volume = membre(a, "volume", T::string, chemin).get<std::string>();
   p.parametres.tables = textes(a, "tbls", chemin);
   p.parametres.sel = membre(a, "sel", T::string, chemin).get<std::string>();
   const json& modul = membre(a, "modul", T::number_float, chemin);
-  if (!modul.is_number_integer()) endommage(chemin, "\"modul\" n'est pas un entier");
-  p.parametres.modul = modul.get<std::int16_t>();
+  if (!modul.is_number_integer() || modul.get<std::int64_t>() < 0 ||
+      modul.get<std::int64_t>() > std::numeric_limits<std::int16_t>::max()) {
+    endommage(chemin, "\"modul\" n'est pas un module");
+  }
+  p.parametres.modul = static_cast<std::int16_t>(modul.get<std::int64_t>());
   p.parametres.idServeurMax = membre(a, "idserveurmax", T::number_float, chemin).get<double>();
+  if (!std::isfinite(p.parametres.idServeurMax) || p.parametres.idServeurMax < 0) {
+    endommage(chemin, "\"idserveurmax\" n'est pas une borne");
+  }
   p.parametres.sansMoi = membre(a, "sansmoi", T::boolean, chemin).get<bool>();
   p.parametres.utl = a.value("utl", "");
   p.tablesFaites = textes(j, "tables_faites", chemin);
@@ -135,8 +169,71 @@ PointReprise depuisJson(const json& j, const std::string& chemin) {
     p.position =
         PositionLigne{membre(pos, "identifiant", T::number_float, chemin).get<double>(),
                       entierPositif(pos, "rang", chemin), entierPositif(pos, "lignes", chemin)};
+    if (!std::isfinite(p.position->identifiant)) {
+      endommage(chemin, "\"identifiant\" n'est pas un nombre");
+    }
+    if (p.position->rang > p.position->lignes) {
+      endommage(chemin, "\"rang\" dépasse \"lignes\"");
+    }
+  }
+  // The tables are done in the order of tbls, and the one in hand is the
+  // next one.
+  const std::vector<std::string>& tbls = p.parametres.tables;
+  if (p.tablesFaites.size() > tbls.size() ||
+      !std::equal(p.tablesFaites.begin(), p.tablesFaites.end(), tbls.begin())) {
+    endommage(chemin, "\"tables_faites\" ne sont pas les premières tables de \"tbls\"");
+  }
+  if (!p.tableEnCours.empty() &&
+      (p.tablesFaites.size() == tbls.size() || tbls[p.tablesFaites.size()] != p.tableEnCours)) {
+    endommage(chemin, "\"table_en_cours\" n'est pas la table qui suit \"tables_faites\"");
   }
   return p;
+}
+
+// A text too long or nested too deep for a checkpoint is refused before it
+// is parsed: the parser's stack would not hold any depth.
+void verifieForme(const std::string& contenu, const std::string& chemin) {
+  if (contenu.size() > kTailleRepriseMax) {
+    endommage(chemin, "plus de " + std::to_string(kTailleRepriseMax) + " octets");
+  }
+  int profondeur = 0;
+  bool texte = false;
+  bool echappe = false;
+  for (const char c : contenu) {
+    if (texte) {
+      texte = echappe || c != '"';
+      echappe = !echappe && c == '\\';
+    } else if (c == '"') {
+      texte = true;
+    } else if (c == '[' || c == '{') {
+      if (++profondeur > kProfondeurRepriseMax) endommage(chemin, "imbrication trop profonde");
+    } else if (c == ']' || c == '}') {
+      --profondeur;
+    }
+  }
+}
+
+// The JSON of the file; a member repeated in an object is refused, since
+// which of the two the parser keeps is no proof of what was written.
+json analyse(const std::string& contenu, const std::string& chemin) {
+  verifieForme(contenu, chemin);
+  std::vector<std::set<std::string>> membres;
+  std::string doublon;
+  const json::parser_callback_t suivi = [&](int, json::parse_event_t evenement, json& valeur) {
+    if (evenement == json::parse_event_t::object_start) {
+      membres.emplace_back();
+    } else if (evenement == json::parse_event_t::object_end && !membres.empty()) {
+      membres.pop_back();
+    } else if (evenement == json::parse_event_t::key && !membres.empty() &&
+               !membres.back().insert(valeur.get<std::string>()).second && doublon.empty()) {
+      doublon = valeur.get<std::string>();
+    }
+    return true;
+  };
+  json j = json::parse(contenu, suivi, false);
+  if (j.is_discarded()) endommage(chemin, "ce n'est pas du JSON complet");
+  if (!doublon.empty()) endommage(chemin, "\"" + doublon + "\" y est deux fois");
+  return j;
 }
 
 }  // namespace
@@ -167,12 +264,14 @@ std::optional<PointReprise> litReprise(const std::string& chemin) {
     if (ec) leve(chemin, "illisible : " + ec.message());
     return point;
   }
+  if (!std::filesystem::is_regular_file(chemin, ec)) leve(chemin, "ce n'est pas un fichier");
+  // One byte more than a checkpoint may hold tells a longer file.
   std::ifstream f(chemin, std::ios::binary);
-  std::string contenu;
-  if (f) contenu.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::string contenu(kTailleRepriseMax + 1, '\0');
+  if (f) f.read(contenu.data(), static_cast<std::streamsize>(contenu.size()));
   if (!f && !f.eof()) leve(chemin, std::string("illisible : ") + std::strerror(errno));
-  const json j = json::parse(contenu, nullptr, false);
-  if (j.is_discarded()) endommage(chemin, "ce n'est pas du JSON complet");
+  contenu.resize(static_cast<std::size_t>(f.gcount()));
+  const json j = analyse(contenu, chemin);
   point = depuisJson(j, chemin);
   return point;
 }
@@ -181,8 +280,9 @@ std::optional<PointReprise> litReprise(const std::string& chemin) {
 // chunks more than its commits, and a checkpoint older than the base only
 // makes a resume write a few records twice.
 void ecritReprise(const std::string& chemin, const PointReprise& point) {
-  ecritFichierAtomique(chemin,
-                       versJson(point).dump(2, ' ', false, json::error_handler_t::replace) + "\n",
+  json j = versJson(point);
+  j["empreinte"] = empreinteContenu(j);
+  ecritFichierAtomique(chemin, j.dump(2, ' ', false, json::error_handler_t::replace) + "\n",
                        "Fichier de reprise", fichierMvtSynchrone());
 }
 
@@ -241,10 +341,19 @@ std::optional<PositionLigne> Reprise::commenceTable(std::string_view table) {
 }
 
 bool Reprise::dejaTraitee(const PositionLigne& p) {
-  const bool faite = saut_ && (p.identifiant < saut_->identifiant ||
-                               (p.identifiant == saut_->identifiant && p.rang <= saut_->rang));
-  if (!faite) saut_.reset();
-  return faite;
+  if (!saut_) return false;
+  if (p.lignes < saut_->lignes) return true;
+  // The position is the row of that rank in reading order; it must be the
+  // very row the checkpoint names, or rows would be passed over unhandled.
+  if (p.identifiant != saut_->identifiant || p.rang != saut_->rang) {
+    leve(chemin_, "la ligne " + std::to_string(p.lignes) + " de la table " + point_.tableEnCours +
+                      " n'est pas celle de sa position (identifiant " +
+                      text::formatNumber(saut_->identifiant) + ", " + std::to_string(saut_->rang) +
+                      "e ligne de cet identifiant) : la table a " +
+                      "changé depuis, ou le fichier a été modifié");
+  }
+  saut_.reset();
+  return true;
 }
 
 void Reprise::valide(const PositionLigne& p) {
@@ -256,6 +365,12 @@ void Reprise::valide(const PositionLigne& p) {
 }
 
 void Reprise::termineTable() {
+  if (saut_) {
+    leve(chemin_, "la table " + point_.tableEnCours + " a moins de " +
+                      std::to_string(saut_->lignes) +
+                      " lignes, celles que sa position dit traitées : la table a changé depuis, "
+                      "ou le fichier a été modifié");
+  }
   if (!point_.tableEnCours.empty()) point_.tablesFaites.push_back(point_.tableEnCours);
   point_.tableEnCours.clear();
   point_.position.reset();

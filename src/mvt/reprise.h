@@ -14,7 +14,7 @@
 
 namespace regen {
 
-inline constexpr int kVersionReprise = 1;
+inline constexpr int kVersionReprise = 2;
 // The most rows handled between two writings of the checkpoint of a table.
 inline constexpr std::int64_t kLignesEntreReprises = 1000;
 
@@ -61,8 +61,10 @@ struct PointReprise {
 std::string cheminReprise(std::string_view dossier, std::string_view volume);
 
 // The checkpoint at `chemin`, or nothing when there is no such file. A file
-// that cannot be read, is damaged or of another version raises 61441 naming
-// the file.
+// that cannot be read, is damaged, edited since it was written (its digest),
+// inconsistent (tables done that are not the first of tbls, a table in hand
+// that is not the next one, a member twice) or of another version raises
+// 61441 naming the file and saying what to do.
 std::optional<PointReprise> litReprise(const std::string& chemin);
 
 // Replaces the file at `chemin` whole or not at all (a temporary file beside
@@ -85,14 +87,16 @@ class Reprise {
   // Starts `table`. The position after which it resumes when it is the table
   // the resumed run was in, or nothing.
   std::optional<PositionLigne> commenceTable(std::string_view table);
-  // Whether the row at `p` was handled by the resumed run: the rows up to
-  // its position are, and none after the first row that is not.
+  // Whether the row at `p` was handled by the resumed run: the rows read up
+  // to its position are, none after. Raises 61441 when the row read at the
+  // position is not the one the checkpoint names.
   bool dejaTraitee(const PositionLigne& p);
   // The movements of the rows of the table in hand up to `p` are committed.
   // The file is written once kLignesEntreReprises rows passed since it was
   // last written. Called after each row, or after each chunk committed.
   void valide(const PositionLigne& p);
-  // The table in hand is completed: written at once.
+  // The table in hand is completed: written at once. Raises 61441 when it
+  // ended before the position it resumed.
   void termineTable();
   // Writes the file now: a run that ends on an error or an abandon keeps
   // every row committed.

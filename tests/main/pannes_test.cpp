@@ -317,6 +317,58 @@ TEST_P(Pannes, ARecordCutShortByAKilledWriterIsRemovedAndTold) {
   }
 }
 
+// A spoilt length field is no cut write: removing the record that seems to
+// run past the end would delete the committed records it runs over. Only
+// the last record may go as a cut one; damage further back stops the run
+// before anything is written or removed, and says where to look.
+TEST_P(Pannes, DamageBeforeTheLastRecordIsRefusedAndTheFileLeftAsItIs) {
+  const int lignes = 40;
+  const Installation inst = installation({tableNumerotee("CUT", lignes), tableNumerotee("AUT", 2)});
+  ecritSelectionVide(inst);
+  ASSERT_EQ(inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("CUT")).status, 0);
+  const std::string entier = testing::litFichier(cheminMvt(inst));
+  testing::DecodeurMvt decodeur(entier);
+  const std::vector<testing::EnregistrementLu> records = decodeur.tout();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(lignes));
+  // The label's length field: after the head (18 bytes) and the item's type
+  // code and position.
+  const auto abime = [&](std::size_t record) {
+    std::string f = entier;
+    const std::size_t longueur = records[record].debut + 1 + 1 + 8 + 8 + 1 + 2;
+    f[longueur] = '\xFF';
+    f[longueur + 1] = '\x7F';
+    return f;
+  };
+  const std::int64_t mouvements = nbMouvements(inst, "AUT");
+  for (const std::size_t record : {std::size_t{lignes - 2}, std::size_t{3}}) {
+    SCOPED_TRACE(record);
+    const std::string avant = abime(record);
+    testing::ecritFichier(cheminMvt(inst), avant);
+    const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("AUT"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string voir =
+        "lecteur_mvt --depuis " + std::to_string(records[record].debut) + " " + cheminMvt(inst);
+    EXPECT_NE(r.err.find(voir), std::string::npos) << r.err;
+    EXPECT_NE(journal(inst).find(voir), std::string::npos);
+    EXPECT_TRUE(journal(inst).ends_with("\r\n   ECHOUE\r\n"));
+    EXPECT_EQ(testing::litFichier(cheminMvt(inst)), avant);
+    EXPECT_EQ(nbMouvements(inst, "AUT"), mouvements);
+  }
+  // In the last record it cannot be told from a cut write: that record goes,
+  // and is told.
+  testing::ecritFichier(cheminMvt(inst), abime(lignes - 1));
+  const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("AUT"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("enregistrement incomplet retiré de la fin de " + cheminMvt(inst)),
+            std::string::npos)
+      << r.err;
+  const std::string apres = testing::litFichier(cheminMvt(inst));
+  EXPECT_EQ(apres.substr(0, records[lignes - 1].debut),
+            entier.substr(0, records[lignes - 1].debut));
+  testing::DecodeurMvt relu(apres);
+  EXPECT_EQ(relu.tout().size(), static_cast<std::size_t>(lignes - 1 + 2));
+}
+
 TEST_P(Pannes, TwoRunsAtOnceLeaveWholeRecordsAndUniqueRows) {
   constexpr int kLignes = 5000;
   const Installation inst = installation({tableNumerotee("DBL", kLignes)});

@@ -21,6 +21,7 @@
 #include "platform/texte.h"
 #include "support/execution.h"
 #include "support/installation.h"
+#include "support/reprise_signee.h"
 #include "support/schema_json.h"
 #include "support/selection_ecriture.h"
 #include "support/serveur_mariadb.h"
@@ -321,7 +322,8 @@ class RepriseParametres : public ::testing::Test {
 
   static OptionsInstallation options() {
     OptionsInstallation o;
-    o.tables = {testing::tablePsp(), tableNumerotee("UNE", 3), tableNumerotee("DEUX", 5)};
+    o.tables = {testing::tablePsp(), tableNumerotee("UNE", 3), tableNumerotee("DEUX", 5),
+                tableNumerotee("GRD", kLignesGrd)};
     return o;
   }
 
@@ -335,6 +337,7 @@ class RepriseParametres : public ::testing::Test {
            total(enregistrementsParLibelle(inst_, "DEUX"));
   }
 
+  static constexpr int kLignesGrd = 2500;
   Installation inst_;
 };
 
@@ -415,6 +418,83 @@ TEST_F(RepriseParametres, ADamagedCheckpointIsAnErrorNamingTheFile) {
     EXPECT_TRUE(journal(inst_).ends_with("\r\n   ECHOUE\r\n"));
     EXPECT_EQ(enregistrements(), 3);
   }
+}
+
+// A checkpoint edited or spoilt after a real interrupted run: no edit makes a
+// resume pass over a row that no run handled. Each is refused, naming the
+// file and what to do, and writes nothing; the checkpoint as written then
+// resumes to exactly one record per row.
+TEST_F(RepriseParametres, NoEditOfTheCheckpointMakesAResumeSkipARow) {
+  using json = nlohmann::ordered_json;
+  // Row 2000 cannot be carried: the run fails there, 1,999 rows of GRD done.
+  const std::string base = inst_.baseVolume();
+  inst_.execute(base, {"UPDATE GRD SET Libelle = replace(hex(zeroblob(20000)), '00', 'xx') "
+                       "WHERE IdGRD = 2000"});
+  ASSERT_EQ(lance("UNE;GRD;DEUX", {}).status, 1);
+  inst_.execute(base, {"UPDATE GRD SET Libelle = 'L2000' WHERE IdGRD = 2000"});
+  const std::string chemin = cheminReprise(inst_);
+  const std::string entier = testing::litFichier(chemin);
+  const json point = json::parse(entier);
+  ASSERT_EQ(point.at("table_en_cours"), "GRD") << entier;
+  ASSERT_EQ(point.at("position").at("lignes"), 1999) << entier;
+  ASSERT_EQ(point.at("position").at("identifiant"), 1999.0) << entier;
+  const std::int64_t avant = total(enregistrementsParLibelle(inst_, "GRD"));
+  ASSERT_EQ(avant, 1999);
+
+  const auto resigne = [&](auto edite) { return testing::repriseResignee(entier, edite); };
+  const auto remplace = [&](const std::string& de, const std::string& par) {
+    std::string t = entier;
+    const std::size_t i = t.find(de);
+    EXPECT_NE(i, std::string::npos) << de;
+    return i == std::string::npos ? t : t.replace(i, de.size(), par);
+  };
+  const struct {
+    std::string nom;
+    std::string contenu;
+  } cas[] = {
+      {"first digit of the identifier", remplace("\"identifiant\": 1999", "\"identifiant\": 2999")},
+      {"first digit of the identifier, signed",
+       resigne([](json& j) { j["position"]["identifiant"] = 2999.0; })},
+      {"identifier far past every row, signed",
+       resigne([](json& j) { j["position"]["identifiant"] = 1e308; })},
+      {"identifier ten times larger, signed",
+       resigne([](json& j) { j["position"]["identifiant"] = 19990.0; })},
+      {"rows before it changed, signed", resigne([](json& j) { j["position"]["lignes"] = 1998; })},
+      {"table in hand listed as done", remplace("\"UNE\"\n  ],", "\"UNE\", \"GRD\"\n  ],")},
+      {"table in hand listed as done, signed",
+       resigne([](json& j) { j["tables_faites"].push_back("GRD"); })},
+      {"a table never begun listed as done", resigne([](json& j) {
+         j["tables_faites"] = {"UNE", "DEUX"};
+       })},
+      {"table in hand moved to a later table",
+       resigne([](json& j) { j["table_en_cours"] = "DEUX"; })},
+      {"every table done, unsigned", remplace("\"UNE\"\n  ],", "\"UNE\", \"GRD\", \"DEUX\"\n  ],")},
+      {"a second position", remplace("\"position\": {",
+                                     "\"position\": {\"identifiant\": 2499, "
+                                     "\"rang\": 1, \"lignes\": 2499},\n  \"position\": {")},
+      {"module past 16 bits", resigne([](json& j) { j["parametres"]["modul"] = 65537; })},
+      {"nested 100,000 deep", std::string(100000, '[')},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    testing::ecritFichier(chemin, c.contenu);
+    const auto r = lance("UNE;GRD;DEUX", {"reprise"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Fichier de reprise " + chemin), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("supprimez-le et relancez sans reprise"), std::string::npos) << r.err;
+    EXPECT_TRUE(journal(inst_).ends_with("\r\n   ECHOUE\r\n"));
+    EXPECT_EQ(total(enregistrementsParLibelle(inst_, "GRD")), avant);
+    EXPECT_EQ(total(enregistrementsParLibelle(inst_, "DEUX")), 0);
+  }
+
+  testing::ecritFichier(chemin, entier);
+  const auto r = lance("UNE;GRD;DEUX", {"reprise"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, int> grd = enregistrementsParLibelle(inst_, "GRD");
+  EXPECT_EQ(static_cast<int>(grd.size()), kLignesGrd);
+  EXPECT_EQ(total(grd), kLignesGrd);
+  EXPECT_EQ(total(enregistrementsParLibelle(inst_, "UNE")), 3);
+  EXPECT_EQ(total(enregistrementsParLibelle(inst_, "DEUX")), 5);
 }
 
 }  // namespace

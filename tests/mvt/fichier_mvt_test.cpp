@@ -196,7 +196,6 @@ TEST_F(FichierMvt, ARecordCutShortAtTheEndIsRemovedBeforeTheNextAppend) {
   const std::string a = enregistrement(1, 3);
   const std::string b = enregistrement(2, 40);
   const std::string c = enregistrement(3, 7);
-  const std::string etranger = "Z-bytes of another layout";
   struct Cas {
     const char* nom;
     std::string avant;    // the file before the append
@@ -208,7 +207,7 @@ TEST_F(FichierMvt, ARecordCutShortAtTheEndIsRemovedBeforeTheNextAppend) {
       {"cut in the last record", a + b + c.substr(0, 10), a + b, 10},
       {"cut in the first record", b.substr(0, 1), "", 1},
       {"cut after the name", a + c.substr(0, 12), a, 12},
-      {"bytes this reader does not know", etranger + c.substr(0, 5), etranger + c.substr(0, 5), 0},
+      {"cut one byte before its end", a + b.substr(0, b.size() - 1), a, b.size() - 1},
   };
   for (const Cas& k : cas) {
     SCOPED_TRACE(k.nom);
@@ -227,6 +226,73 @@ TEST_F(FichierMvt, ARecordCutShortAtTheEndIsRemovedBeforeTheNextAppend) {
       EXPECT_EQ(coupuresMvt().back().octets, k.retires);
     }
   }
+}
+
+// Damage is no cut write: a spoilt length field makes a record run over the
+// committed records after it, a spoilt type code stops every reader. The file
+// is left as it is, nothing is appended, and the error names the file and the
+// record at fault.
+TEST_F(FichierMvt, DamageFurtherBackThanOneCutRecordIsRefusedAndLeftAsItIs) {
+  std::vector<std::string> records;
+  std::vector<std::size_t> debuts;
+  std::string entier;
+  for (int i = 0; i < 40; ++i) {
+    records.push_back(enregistrement(i + 1, static_cast<std::size_t>(5 + i % 7)));
+    debuts.push_back(entier.size());
+    entier += records.back();
+  }
+  // The item of the text starts after the record's head: its length field
+  // follows the type code and the position.
+  const std::size_t longueurTexte = 1 + 1 + 8 + 8 + 1 + 2;
+  const auto longueurMise = [&](std::size_t record, std::uint16_t longueur) {
+    std::string f = entier;
+    f[debuts[record] + longueurTexte] = static_cast<char>(longueur & 0xFF);
+    f[debuts[record] + longueurTexte + 1] = static_cast<char>(longueur >> 8);
+    return f;
+  };
+  std::string typeFaux = entier;
+  typeFaux[debuts[10] + longueurTexte - 3] = static_cast<char>(0x99);
+  std::string versionAutre = entier;
+  versionAutre[debuts[25] + 1] = 3;
+  struct Cas {
+    const char* nom;
+    std::string avant;
+    std::size_t record;  // the first that does not read
+  };
+  const Cas cas[] = {
+      {"length spoilt one record before the end", longueurMise(38, 0x7FFF), 38},
+      {"length spoilt far back", longueurMise(3, 0x7FFF), 3},
+      {"length spoilt by a little", longueurMise(20, 400), 20},
+      {"type code spoilt", typeFaux, 10},
+      {"record of another version", versionAutre, 25},
+      {"length spoilt far back, then a cut record",
+       longueurMise(5, 0x7FFF) + records[0].substr(0, 9), 5},
+  };
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string fichier = dossier / (std::string(k.nom) + ".mvt");
+    testing::ecritFichier(fichier, k.avant);
+    const std::size_t coupuresAvant = coupuresMvt().size();
+    try {
+      ajoute(fichier, enregistrement(99, 5));
+      ADD_FAILURE() << "appended after damage";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.numero(), 61441);
+      const std::string voir =
+          "lecteur_mvt --depuis " + std::to_string(debuts[k.record]) + " " + fichier;
+      EXPECT_NE(e.description().find(voir), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(testing::litFichier(fichier), k.avant);
+    EXPECT_EQ(coupuresMvt().size(), coupuresAvant);
+  }
+
+  // Spoilt in the last record, the damage cannot be told from a cut write:
+  // that record, and only it, goes.
+  const std::string fichier = dossier / "last.mvt";
+  testing::ecritFichier(fichier, longueurMise(39, 0x7FFF));
+  const std::string nouveau = enregistrement(99, 5);
+  ajoute(fichier, nouveau);
+  EXPECT_EQ(testing::litFichier(fichier), entier.substr(0, debuts[39]) + nouveau);
 }
 
 // Between two appends of this process, another writer's whole records are

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/erreur_levee.h"
 #include "support/process.h"
+#include "support/reprise_signee.h"
 
 namespace regen {
 namespace {
@@ -88,10 +91,16 @@ TEST(FichierReprise, WrittenThenReadGivesTheSamePoint) {
 }
 
 TEST(FichierReprise, DamagedFilesAreRefusedNamingTheFile) {
+  using json = nlohmann::ordered_json;
   const DossierTemp dossier;
   const std::string chemin = dossier / "Regenerator.V.reprise";
   ecritReprise(chemin, pointEnCours());
   const std::string entier = testing::litFichier(chemin);
+  const auto remplace = [&](const std::string& avant, const std::string& apres) {
+    std::string s = entier;
+    return s.replace(s.find(avant), avant.size(), apres);
+  };
+  const auto resigne = [&](auto edite) { return testing::repriseResignee(entier, edite); };
   const struct {
     std::string nom;
     std::string contenu;
@@ -101,17 +110,43 @@ TEST(FichierReprise, DamagedFilesAreRefusedNamingTheFile) {
       {"truncated", entier.substr(0, entier.size() / 2), "endommagé"},
       {"not json", "volume=VOLUME1\r\n", "endommagé"},
       {"another file", "{\"format\": \"autre\"}", "endommagé"},
-      {"newer version", "{\"format\": \"Regenerator.reprise\", \"version\": 2}", "version 2"},
-      {"no parameters", "{\"format\": \"Regenerator.reprise\", \"version\": 1}", "parametres"},
-      {"modul as text",
-       std::string(entier).replace(entier.find("\"modul\": 1"), 10, "\"modul\": \"1\""), "modul"},
-      {"negative rank", std::string(entier).replace(entier.find("\"rang\": 2"), 9, "\"rang\": -2"),
-       "rang"},
-      {"position without table",
-       std::string(entier).replace(entier.find("\"table_en_cours\": \"Société\""),
-                                   std::string("\"table_en_cours\": \"Société\"").size(),
-                                   "\"table_en_cours\": null"),
+      {"format not a text", "{\"format\": 5}", "endommagé"},
+      {"newer version", "{\"format\": \"Regenerator.reprise\", \"version\": 3}", "version 3"},
+      {"version without digest", "{\"format\": \"Regenerator.reprise\", \"version\": 1}",
+       "version 1"},
+      {"a digit of the position changed", remplace("\"lignes\": 1001", "\"lignes\": 2001"),
+       "empreinte"},
+      {"no digest", std::string(entier).erase(entier.find(",\n  \"empreinte\"")) + "\n}",
+       "empreinte"},
+      {"a member twice", remplace("\"position\": {", "\"position\": null, \"position\": {"),
+       "\"position\" y est deux fois"},
+      {"a member twice, signed",
+       std::string(resigne([](json&) {})).replace(1, 0, "\"tables_faites\": [],"), "deux fois"},
+      {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), "imbrication"},
+      {"nested too deep in a text member",
+       remplace("\"sel\": \"TOUS\"", "\"sel\": " + std::string(50, '[') + std::string(50, ']')),
+       "imbrication"},
+      {"too long", "{\"format\": \"" + std::string(std::size_t{2} << 20, 'x') + "\"}", "octets"},
+      {"modul as text", resigne([](json& j) { j["parametres"]["modul"] = "1"; }), "modul"},
+      {"modul past 16 bits", resigne([](json& j) { j["parametres"]["modul"] = 65537; }), "modul"},
+      {"idserveurmax infinite", resigne([](json& j) { j["parametres"]["idserveurmax"] = -1; }),
+       "idserveurmax"},
+      {"negative rank", resigne([](json& j) { j["position"]["rang"] = -2; }), "rang"},
+      {"rank past the rows", resigne([](json& j) { j["position"]["rang"] = 5000; }), "rang"},
+      {"position without table", resigne([](json& j) { j["table_en_cours"] = nullptr; }),
        "position"},
+      {"table in hand listed as done",
+       resigne([](json& j) { j["tables_faites"].push_back("Société"); }), "table_en_cours"},
+      {"a table never begun listed as done",
+       resigne([](json& j) { j["tables_faites"] = {"Société"}; }), "tables_faites"},
+      {"tables done past tbls", resigne([](json& j) {
+         j["tables_faites"] = {"CTC", "Société", "ART"};
+         j["table_en_cours"] = nullptr;
+         j["position"] = nullptr;
+       }),
+       "tables_faites"},
+      {"table in hand moved to a later one", resigne([](json& j) { j["table_en_cours"] = "ART"; }),
+       "table_en_cours"},
   };
   for (const auto& c : cas) {
     testing::ecritFichier(chemin, c.contenu);
@@ -119,7 +154,20 @@ TEST(FichierReprise, DamagedFilesAreRefusedNamingTheFile) {
     EXPECT_EQ(e.numero(), errnum::kMessage) << c.nom;
     EXPECT_NE(e.description().find(chemin), std::string::npos) << c.nom << ": " << e.description();
     EXPECT_NE(e.description().find(c.cause), std::string::npos) << c.nom << ": " << e.description();
+    // It says what to do.
+    EXPECT_NE(e.description().find("supprimez-le"), std::string::npos) << c.nom;
   }
+  // A folder in its place.
+  std::filesystem::remove(chemin);
+  std::filesystem::create_directory(chemin);
+  const RunError dossierAuLieu = erreurLevee([&] { litReprise(chemin); });
+  EXPECT_NE(dossierAuLieu.description().find(chemin + " : ce n'est pas un fichier"),
+            std::string::npos)
+      << dossierAuLieu.description();
+  // Signed anew without any change, it reads.
+  std::filesystem::remove(chemin);
+  testing::ecritFichier(chemin, resigne([](json&) {}));
+  EXPECT_TRUE(litReprise(chemin).has_value());
 }
 
 TEST(FichierReprise, AFolderThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
@@ -198,15 +246,44 @@ TEST(Reprise, ResumedTablePassesOverExactlyTheRowsUpToItsPosition) {
        PositionLigne{2, 2, 3},
        {true, true, true, false, false, false}},
       {"last row", PositionLigne{4, 1, 6}, {true, true, true, true, true, true}},
-      // The row of the position is gone: the rows after it are all handled.
-      {"identifier deleted since",
-       PositionLigne{2.5, 1, 5},
-       {true, true, true, true, false, false}},
   };
   for (const auto& c : cas) EXPECT_EQ(passees(ids, c.depart), c.attendu) << c.nom;
-  // An order that is not numeric: once a row is handled, none is passed over.
-  EXPECT_EQ(passees({1, 9, 2, 3}, PositionLigne{3, 1, 4}),
-            (std::vector<bool>{true, false, false, false}));
+  // An order that is not numeric: the position is the row of its rank.
+  EXPECT_EQ(passees({1, 9, 2, 3}, PositionLigne{2, 1, 3}),
+            (std::vector<bool>{true, true, true, false}));
+}
+
+// A position that is not the row of its rank in the table — edited, or the
+// table changed since — would pass over rows no run handled: refused at the
+// row where it shows, or at the table's end.
+TEST(Reprise, APositionThatIsNotTheRowOfItsRankIsRefused) {
+  const std::vector<double> ids = {1, 2, 2, 2, 3, 4};
+  const struct {
+    std::string nom;
+    PositionLigne depart;
+  } cas[] = {
+      {"identifier deleted since", PositionLigne{2.5, 1, 5}},
+      {"another rank of its identifier", PositionLigne{2, 3, 3}},
+      {"fewer rows before it", PositionLigne{2, 2, 4}},
+      {"a digit of the identifier changed", PositionLigne{7, 1, 5}},
+      {"past the last row", PositionLigne{4, 1, 7}},
+      {"far past every identifier", PositionLigne{1e308, 1, 3}},
+  };
+  for (const auto& c : cas) {
+    const DossierTemp dossier;
+    const std::string chemin = dossier / "R.reprise";
+    Reprise reprise(chemin, parametres(), PointReprise{parametres(), {}, "T", c.depart});
+    reprise.commenceTable("T");
+    SuiviPosition suivi;
+    const RunError e = erreurLevee([&] {
+      for (const double id : ids) reprise.dejaTraitee(suivi.suivante(id));
+      reprise.termineTable();
+    });
+    EXPECT_EQ(e.numero(), errnum::kMessage) << c.nom;
+    EXPECT_NE(e.description().find(chemin), std::string::npos) << c.nom << ": " << e.description();
+    EXPECT_NE(e.description().find("table T"), std::string::npos)
+        << c.nom << ": " << e.description();
+  }
 }
 
 TEST(Reprise, OnlyTheInterruptedTableResumesAndCompletedOnesAreKept) {
@@ -231,6 +308,13 @@ TEST(Reprise, OnlyTheInterruptedTableResumesAndCompletedOnesAreKept) {
   const std::optional<PointReprise> arrete = litReprise(chemin);
   ASSERT_TRUE(arrete.has_value() && arrete->position.has_value());
   EXPECT_EQ(arrete->position->lignes, 1001);
+  // Its rows up to the position are passed over, the last of them being the
+  // second of identifier 0.1 + 0.2.
+  SuiviPosition suivi;
+  for (int i = 1; i < 1000; ++i) EXPECT_TRUE(reprise.dejaTraitee(suivi.suivante(i)));
+  EXPECT_TRUE(reprise.dejaTraitee(suivi.suivante(0.1 + 0.2)));
+  EXPECT_TRUE(reprise.dejaTraitee(suivi.suivante(0.1 + 0.2)));
+  EXPECT_FALSE(reprise.dejaTraitee(suivi.suivante(0.1 + 0.2)));
   reprise.termineTable();
   const std::optional<PointReprise> lu = litReprise(chemin);
   ASSERT_TRUE(lu.has_value());

@@ -339,6 +339,27 @@ void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
   }
 }
 
+// The first base that has the table, as tables() lets the main base's
+// tables hide those of the attached ones.
+std::string ConnexionSqlite::fichierDeTable(std::string_view table) {
+  std::vector<std::pair<std::string, std::string>> bases;
+  {
+    Instruction liste = prepareInterne(
+        "SELECT name, file FROM pragma_database_list WHERE name <> 'temp' ORDER BY seq", {});
+    while (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+      bases.emplace_back(colonneTexte(liste.get(), 0), colonneTexte(liste.get(), 1));
+    }
+  }
+  for (const auto& [schema, fichier] : bases) {
+    Instruction existe = prepareInterne("SELECT 1 FROM " + nomCite(schema) +
+                                            ".sqlite_master WHERE type = 'table'"
+                                            " AND name = ?1 COLLATE NOCASE",
+                                        {std::string(table)});
+    if (verifie(lien_->db, sqlite3_step(existe.get()), *erreurs_) == SQLITE_ROW) return fichier;
+  }
+  return {};
+}
+
 std::vector<InfoTable> ConnexionSqlite::tables() {
   const std::vector<std::string> bases = schemas(false);
   // The tables of an attached base are reached by their plain names, as the

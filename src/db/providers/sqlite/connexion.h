@@ -41,6 +41,7 @@ class ConnexionSqlite final : public Connexion {
   void delaiCommande(std::int32_t secondes) override;
 
   std::vector<InfoTable> tables() override;
+  std::string fichierDeTable(std::string_view table) override;
   std::vector<InfoChamp> colonnes(std::string_view table) override;
   std::vector<InfoIndex> index(std::string_view table) override;
 
