@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "mvt/acces_bloque.h"
@@ -55,10 +53,12 @@ const EtatIdt& etatIdt() { return etat(); }
 void idtLitPlage(std::string_view repertoire, double& idtMin, double& idtMax) {
   const std::string chemin = files::findNoCase(files::join(repertoire, kFichierPlage));
   std::string premiere, seconde;
-  std::ifstream f(chemin, std::ios::binary);
-  if (ficExiste(chemin) && f) {
-    const std::string contenu{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    deuxLignes(text::fromCp1252(contenu), premiere, seconde);
+  // Two numbers; a longer file is no range file.
+  constexpr std::size_t kTaillePlageMax = 64 * 1024;
+  if (ficExiste(chemin)) {
+    if (const auto contenu = files::readWhole(chemin, kTaillePlageMax)) {
+      deuxLignes(text::fromCp1252(*contenu), premiere, seconde);
+    }
   }
   idtMin = bornePlage(premiere, kIdtMinDefaut);
   idtMax = bornePlage(seconde, kIdtMaxDefaut);

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <thread>
@@ -65,10 +63,13 @@ std::string mvtInsereSql(std::string_view dateCourante, std::size_t nbLignes = 1
   raiseError(errnum::kMessage, "BDD Mouvementée non initialisée", "MVT");
 }
 
+// "MVT.PRM" and "OvTblMvt.Des" hold a few names.
+constexpr std::size_t kTailleDescriptifMax = std::size_t{16} << 20;
+
 bool litFichier(const std::string& chemin, std::string& contenu) {
-  std::ifstream f(chemin, std::ios::binary);
-  if (f) contenu.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return f.good() || f.eof();
+  std::optional<std::string> lu = files::readWhole(chemin, kTailleDescriptifMax);
+  if (lu) contenu = std::move(*lu);
+  return lu.has_value();
 }
 
 // The 16-bit integer of a value as the list-input reading converts it: an

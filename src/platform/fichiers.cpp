@@ -1,5 +1,9 @@
 #include "platform/fichiers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +13,23 @@
 namespace regen::files {
 
 namespace fs = std::filesystem;
+
+std::optional<std::string> readWhole(const std::string& path, std::size_t maxBytes) {
+  std::optional<std::string> content;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string read;
+    char buffer[8192];
+    ssize_t n = 0;
+    while (read.size() <= maxBytes &&
+           ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+      if (n > 0) read.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (n == 0 && read.size() <= maxBytes) content = std::move(read);
+    ::close(fd);
+  }
+  return content;
+}
 
 std::string findNoCase(std::string_view path) {
   std::string resultat(path);

@@ -4,6 +4,8 @@
 // the root itself); nothing here raises.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,12 @@ std::string join(std::string_view folder, std::string_view name);
 
 // The path without its trailing "/" characters ("/" stays "/").
 std::string withoutTrailingSlash(std::string_view path);
+
+// The whole content of the file; nothing when it cannot be opened or read,
+// or holds more than `maxBytes` bytes: a text the program reads whole is
+// bounded before it is parsed, and a device or a runaway file cannot take
+// the memory.
+std::optional<std::string> readWhole(const std::string& path, std::size_t maxBytes);
 
 // True when the path names a regular file (or a link to one).
 bool isFile(std::string_view path);

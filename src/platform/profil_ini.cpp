@@ -106,20 +106,11 @@ Position cherche(const std::string& contenu, const std::vector<Ligne>& lignes,
   return pos;
 }
 
+// A settings file holds a few hundred lines.
+constexpr std::size_t kTailleIniMax = std::size_t{16} << 20;
+
 std::optional<std::string> litTout(const std::string& chemin) {
-  std::optional<std::string> contenu;
-  const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string lu;
-    char tampon[8192];
-    ssize_t n = 0;
-    while ((n = ::read(fd, tampon, sizeof tampon)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) lu.append(tampon, static_cast<std::size_t>(n));
-    }
-    if (n == 0) contenu = std::move(lu);
-    ::close(fd);
-  }
-  return contenu;
+  return files::readWhole(chemin, kTailleIniMax);
 }
 
 bool ecritTout(int fd, const std::string& contenu) {

@@ -255,6 +255,21 @@ TEST_P(EssaiRapport, AReportThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(tailleMvt(inst) > 0, true);
 }
 
+// The plan is the whole point of a trial: lost on a full disk, it is a
+// failure, not a silent success.
+TEST_P(EssaiRapport, ATrialWhosePlanCannotBeWrittenFails) {
+  const Installation inst = installation();
+  ecritSelection(inst);
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > /dev/full", REGENERATOR_EXE};
+  for (std::string& a : inst.ligneDeCommande("CLIENTS;ART", "S", {"essai"})) {
+    args.push_back(std::move(a));
+  }
+  const auto r = inst.lance("/bin/sh", args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("le plan n'a pas pu être écrit"), std::string::npos) << r.err;
+  EXPECT_TRUE(journal(inst).ends_with("\r\n   ECHOUE\r\n"));
+}
+
 TEST_P(EssaiRapport, ATerminalGetsOneSummaryLinePerTable) {
   const Installation inst = installation();
   ecritSelection(inst);

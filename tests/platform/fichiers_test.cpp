@@ -106,5 +106,23 @@ TEST(Fichiers, IsFile) {
   EXPECT_FALSE(isFile(""));
 }
 
+// Whole or nothing, and never more than the bound: a device that never ends
+// is read up to the bound, not for ever.
+TEST(Fichiers, ReadWholeIsBounded) {
+  DossierTemp d;
+  ecritFichier(d / "petit", "a\r\nb");
+  ecritFichier(d / "juste", std::string(100, 'x'));
+  ecritFichier(d / "long", std::string(101, 'x'));
+  std::filesystem::create_directory(d / "rep");
+  const struct {
+    std::string chemin;
+    std::optional<std::string> attendu;
+  } cas[] = {
+      {d / "petit", "a\r\nb"},   {d / "juste", std::string(100, 'x')}, {d / "long", std::nullopt},
+      {d / "rep", std::nullopt}, {d / "absent", std::nullopt},         {"/dev/zero", std::nullopt},
+  };
+  for (const auto& c : cas) EXPECT_EQ(readWhole(c.chemin, 100), c.attendu) << c.chemin;
+}
+
 }  // namespace
 }  // namespace regen::files
