@@ -54,7 +54,7 @@ void idtLitPlage(std::string_view repertoire, double& idtMin, double& idtMax) {
   const std::string chemin = files::findNoCase(files::join(repertoire, kFichierPlage));
   std::string premiere, seconde;
   // Two numbers; a longer file is no range file.
-  constexpr std::size_t kTaillePlageMax = 64 * 1024;
+  constexpr std::size_t kTaillePlageMax = std::size_t{64} * 1024;
   if (ficExiste(chemin)) {
     if (const auto contenu = files::readWhole(chemin, kTaillePlageMax)) {
       deuxLignes(text::fromCp1252(*contenu), premiere, seconde);
