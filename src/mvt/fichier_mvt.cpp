@@ -121,30 +121,39 @@ class LectureVerrouillee : public std::streambuf {
 // bytes of a record that runs past the end of the file.
 class LectureMemoire : public std::streambuf {
  public:
-  explicit LectureMemoire(std::string& octets) {
-    setg(octets.data(), octets.data(), octets.data() + octets.size());
-  }
+  LectureMemoire(char* debut, char* fin) { setg(debut, debut, fin); }
 };
 
-// Whether whole records start somewhere after the first byte of `queue`: it
-// is then no record cut short by a write, but a damaged record followed by
-// others.
-bool enregistrementsApres(std::string& queue) {
+// Why the bytes of a record that runs past the end of the file are not the
+// start of one record cut by a write: whole records start further in (a
+// damaged record followed by others), or the search for them would read the
+// bytes over and over, and nothing could be proved. Empty when they are a
+// cut record.
+std::string pasUneCoupure(std::string& queue) {
+  const std::size_t budget = 16 * queue.size() + (std::size_t{1} << 20);
+  std::size_t lus = 0;
   for (std::size_t i = 1; i + formatmvt::kTailleMinimale <= queue.size(); ++i) {
     if (queue[i] != formatmvt::kGenre ||
         static_cast<std::uint8_t>(queue[i + 1]) != formatmvt::kVersion) {
       continue;
     }
-    std::string reste = queue.substr(i);
-    LectureMemoire memoire(reste);
+    LectureMemoire memoire(queue.data() + i, queue.data() + queue.size());
     std::istream in(&memoire);
     LecteurMvt lecteur(in);
     try {
-      if (lecteur.suivant()) return true;
+      if (lecteur.suivant()) {
+        return "l'enregistrement dépasse la fin du fichier, mais des enregistrements entiers le "
+               "suivent";
+      }
     } catch (const RunError&) {  // not a record there
     }
+    lus += static_cast<std::size_t>(lecteur.position());
+    if (lus > budget) {
+      return "l'enregistrement dépasse la fin du fichier, et ses octets ne se laissent pas lire "
+             "comme un seul enregistrement";
+    }
   }
-  return false;
+  return {};
 }
 
 // What the file holds from `depuis` (a record's start) to its end: whole
@@ -189,12 +198,8 @@ Examen examine(files::LockedFile& fichier, std::int64_t depuis, std::int64_t fin
                    std::to_string(examen.debut) + " (" + std::strerror(fichier.lastError()) + ")",
                "mvtEcritFichier");
   }
-  if (enregistrementsApres(octets)) {
-    examen.issue = Examen::Issue::Endommage;
-    examen.raison =
-        "l'enregistrement dépasse la fin du fichier, mais des enregistrements "
-        "entiers le suivent";
-  }
+  examen.raison = pasUneCoupure(octets);
+  if (!examen.raison.empty()) examen.issue = Examen::Issue::Endommage;
   return examen;
 }
 
