@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +295,61 @@ TEST_F(FichierMvt, DamageFurtherBackThanOneCutRecordIsRefusedAndLeftAsItIs) {
   const std::string nouveau = enregistrement(99, 5);
   ajoute(fichier, nouveau);
   EXPECT_EQ(testing::litFichier(fichier), entier.substr(0, debuts[39]) + nouveau);
+}
+
+// Random damage of every kind — a byte changed, a length field spoilt, bytes
+// cut off or slipped in — never makes an append remove more than the bytes of
+// one record: it either refuses and leaves the file as it was, or removes at
+// most one cut record from the end before appending.
+TEST_F(FichierMvt, RandomDamageNeverShortensTheFileByMoreThanOneRecord) {
+  std::string entier;
+  std::size_t plusLong = 0;
+  for (int i = 0; i < 30; ++i) {
+    const std::string r = enregistrement(i + 1, static_cast<std::size_t>((i * 37) % 90));
+    plusLong = std::max(plusLong, r.size());
+    entier += r;
+  }
+  const unsigned graine = 20261213;
+  std::mt19937 alea(graine);
+  const auto position = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(alea);
+  };
+  const std::string nouveau = enregistrement(99, 4);
+  for (int essai = 0; essai < 1500; ++essai) {
+    std::string abime = entier;
+    switch (essai % 4) {
+      case 0:
+        abime[position(abime.size())] = static_cast<char>(alea());
+        break;
+      case 1: {
+        const std::size_t i = position(abime.size() - 1);
+        abime[i] = static_cast<char>(alea());
+        abime[i + 1] = static_cast<char>(alea() & 0x7F);
+        break;
+      }
+      case 2:
+        abime.resize(position(abime.size()));
+        break;
+      default:
+        abime.insert(position(abime.size()),
+                     std::string(1 + position(8), static_cast<char>(alea())));
+    }
+    SCOPED_TRACE("graine " + std::to_string(graine) + ", essai " + std::to_string(essai));
+    const std::string fichier = dossier / ("abime" + std::to_string(essai) + ".mvt");
+    testing::ecritFichier(fichier, abime);
+    try {
+      ajoute(fichier, nouveau);
+    } catch (const RunError& e) {
+      EXPECT_EQ(testing::litFichier(fichier), abime) << e.description();
+      continue;
+    }
+    const std::string apres = testing::litFichier(fichier);
+    ASSERT_GE(apres.size(), nouveau.size());
+    const std::size_t garde = apres.size() - nouveau.size();
+    EXPECT_EQ(apres.substr(garde), nouveau);
+    EXPECT_EQ(apres.substr(0, garde), abime.substr(0, garde));
+    EXPECT_LE(abime.size() - garde, plusLong + 8) << "removed " << abime.size() - garde;
+  }
 }
 
 // Between two appends of this process, another writer's whole records are
