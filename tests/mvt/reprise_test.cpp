@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,41 @@ TEST(FichierReprise, DamagedFilesAreRefusedNamingTheFile) {
   std::filesystem::remove(chemin);
   testing::ecritFichier(chemin, resigne([](json&) {}));
   EXPECT_TRUE(litReprise(chemin).has_value());
+}
+
+// A checkpoint changed anywhere, by a byte or by bytes cut off, is refused
+// or still reads as the point that was written: never as another point.
+TEST(FichierReprise, RandomChangesAreRefusedOrChangeNothing) {
+  const DossierTemp dossier;
+  const std::string chemin = dossier / "R.reprise";
+  const PointReprise ecrit = pointEnCours();
+  ecritReprise(chemin, ecrit);
+  const std::string entier = testing::litFichier(chemin);
+  std::mt19937 alea(20261213);
+  for (int essai = 0; essai < 2000; ++essai) {
+    std::string abime = entier;
+    const std::size_t i = std::uniform_int_distribution<std::size_t>(0, abime.size() - 1)(alea);
+    if (essai % 5 == 4) {
+      abime.resize(i);
+    } else {
+      abime[i] = static_cast<char>(essai % 2 == 0 ? alea() : abime[i] ^ 1);
+    }
+    testing::ecritFichier(chemin, abime);
+    std::optional<PointReprise> lu;
+    try {
+      lu = litReprise(chemin);
+    } catch (const RunError&) {
+      continue;
+    }
+    ASSERT_TRUE(lu.has_value()) << abime;
+    EXPECT_EQ(parametreDifferent(lu->parametres, ecrit.parametres), "") << abime;
+    EXPECT_EQ(lu->tablesFaites, ecrit.tablesFaites) << abime;
+    EXPECT_EQ(lu->tableEnCours, ecrit.tableEnCours) << abime;
+    ASSERT_TRUE(lu->position.has_value()) << abime;
+    EXPECT_EQ(lu->position->identifiant, ecrit.position->identifiant) << abime;
+    EXPECT_EQ(lu->position->rang, ecrit.position->rang) << abime;
+    EXPECT_EQ(lu->position->lignes, ecrit.position->lignes) << abime;
+  }
 }
 
 TEST(FichierReprise, AFolderThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
