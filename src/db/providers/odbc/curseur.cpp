@@ -197,12 +197,13 @@ std::optional<Valeur> nombreDe(std::string_view texte) {
   return std::nullopt;
 }
 
-// An amount exactly; a text that is no amount (or too large for one) stays,
-// for the movement writer to refuse it with its place.
+// An amount exactly; a text that is no amount (or too large for one, or of
+// more than four decimals) stays, for the movement writer to refuse it with
+// its place or tell it rounded.
 Valeur montantDe(std::string texte) {
   std::optional<Monnaie> m;
   try {
-    m = monnaieDe(texte);
+    if (monnaieExacte(Valeur(texte))) m = monnaieDe(texte);
   } catch (const RunError&) {
   }
   return m ? Valeur(*m) : Valeur(std::move(texte));
