@@ -405,15 +405,17 @@ bool CurseurMariadb::suivant() {
 
 namespace {
 
-// A date or a time as the server writes it: "2020-00-10 10:00:00", "-01:00:00".
-std::string texteServeur(const MYSQL_TIME& t) {
+// A date, a date and time or a time as the server writes it ("2020-00-10",
+// "2020-00-10 10:00:00", "-01:00:00"), by the column's type: the client
+// library does not tell a zero DATETIME from a zero DATE.
+std::string texteServeur(const MYSQL_TIME& t, enum_mysql_timestamp_type forme) {
   std::array<char, 64> texte{};
   const unsigned long long heures = static_cast<unsigned long long>(t.day) * 24 + t.hour;
   int n = 0;
-  if (t.time_type == MYSQL_TIMESTAMP_TIME) {
+  if (forme == MYSQL_TIMESTAMP_TIME) {
     n = std::snprintf(texte.data(), texte.size(), "%s%02llu:%02u:%02u", t.neg != 0 ? "-" : "",
                       heures, t.minute, t.second);
-  } else if (t.time_type == MYSQL_TIMESTAMP_DATE) {
+  } else if (forme == MYSQL_TIMESTAMP_DATE) {
     n = std::snprintf(texte.data(), texte.size(), "%04u-%02u-%02u", t.year, t.month, t.day);
   } else {
     n = std::snprintf(texte.data(), texte.size(), "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month,
@@ -479,7 +481,8 @@ void CurseurMariadb::litLigne() {
                               static_cast<int>(t.minute), static_cast<int>(t.second),
                               static_cast<int>(t.second_part)));
           } else {
-            v = Valeur(texteServeur(t));
+            v = Valeur(texteServeur(t, c.typeAdo == ado::adDBTimeStamp ? MYSQL_TIMESTAMP_DATETIME
+                                                                       : MYSQL_TIMESTAMP_DATE));
           }
           break;
         }
@@ -489,7 +492,7 @@ void CurseurMariadb::litLigne() {
           // next days from 1899-12-30, as Access holds one. A negative one
           // has no such date: its text is refused by the writer.
           if (t.neg != 0) {
-            v = Valeur(texteServeur(t));
+            v = Valeur(texteServeur(t, MYSQL_TIMESTAMP_TIME));
           } else {
             const double secondes =
                 ((static_cast<double>(t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second +

@@ -220,8 +220,9 @@ Valeur valeurDecimale(std::string texte, std::int32_t type) {
   return d ? Valeur(*d) : Valeur(std::move(texte));
 }
 
-// A time of day or a duration ("-06:00:00", "838:59:59.5") as a date of the
-// day 0, as the MariaDB provider gives it; a text of another form stays.
+// A time of day or a duration ("838:59:59.5") as a date from 1899-12-30, as
+// the MariaDB provider gives it; a negative one, which no date stands for,
+// and a text of another form stay texts.
 Valeur dureeDe(const std::string& texte) {
   Valeur v(texte);
   std::string_view reste(texte);
@@ -243,10 +244,10 @@ Valeur dureeDe(const std::string& texte) {
     lue = r.ec == std::errc() && r.ptr == decimales.data() + decimales.size();
     reste = {};
   }
-  if (lue && reste.empty()) {
+  if (lue && reste.empty() && !negatif) {
     const double secondes =
         static_cast<double>((parties[0] * 60 + parties[1]) * 60 + parties[2]) + fraction;
-    v = Valeur(Date{(negatif ? -secondes : secondes) / 86400});
+    v = Valeur(Date{secondes / 86400});
   }
   return v;
 }

@@ -559,7 +559,8 @@ std::string itemOuErreur(const Lecture& l, std::size_t ligne, std::size_t i) {
   const ColonneMvt colonnes[] = {{l.champs[0].type, &v[0], l.champs[0].nom},
                                  {l.champs[i].type, &v[i], l.champs[i].nom}};
   try {
-    return enregistrementMvt("T", colonnes);
+    std::vector<ValeurChangee> changees;
+    return enregistrementMvt("T", colonnes, changees);
   } catch (const RunError& e) {
     return "erreur " + std::to_string(e.numero()) + " " + e.description();
   }
@@ -686,7 +687,7 @@ TEST_P(OdbcServeurTest, WithoutTheEnginesOwnTypesColumnsAreTypedByTheirSqlTypes)
       {"DATETIME(6)", "'1899-12-29 06:00:00.250000'", ado::adDBTimeStamp,
        Valeur(db::Date{-1.25 + quartDHeure})},
       {"DATETIME", "'0000-00-00 00:00:00'", ado::adDBTimeStamp, Valeur()},
-      {"TIME", "'-06:00:00'", ado::adDate, Valeur(db::Date{-0.25})},
+      {"TIME", "'-06:00:00'", ado::adDate, Valeur("-06:00:00")},
       {"TIME(3)", "'838:59:59.5'", ado::adDate, Valeur(db::Date{(838 * 3600 + 3599.5) / 86400})},
       {"BIT(1)", "1", ado::adBoolean, Valeur(-1)},
       {"CHAR(5)", "'ab'", ado::adChar, Valeur("ab")},
