@@ -462,8 +462,10 @@ std::string mvtEnregistrement(std::string_view nom, const db::Recordset& rs) {
     const std::string identifiant = valeurLisible(rs.valeur(0));
     for (ValeurChangee& c : changees) {
       if (journal) {
-        journal->add("Valeur changée : table " + table + ", colonne " + c.colonne +
-                     ", identifiant " + identifiant + " : lu " + c.lu + ", écrit " + c.ecrit);
+        std::string ligne = "Valeur changée : table " + table;
+        ligne.append(", colonne ").append(c.colonne).append(", identifiant ").append(identifiant);
+        ligne.append(" : lu ").append(c.lu).append(", écrit ").append(c.ecrit);
+        journal->add(ligne);
       }
       ++e.nbChangees;
       if (e.changees.size() < kChangeesGardees)
