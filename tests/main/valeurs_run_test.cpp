@@ -96,6 +96,8 @@ const Base kSqlite{
         exacte("DATETIME", "'1899-12-29 06:00:00.5'", 7, dbl(-1 - 21600.5 / 86400)),
         exacte("DATETIME", "43832.5", 7, dbl(k20200102 + 0.5)),
         exacte("DATETIME", "'9999-12-31 23:59:59'", 7, dbl(2958465 + 86399.0 / 86400)),
+        // A column without type keeps an ISO text a text.
+        exacte("", "'2020-01-02T03:04:05'", 202, txt("2020-01-02T03:04:05")),
         exacte("BIT", "2", 11, u8(2)),
         exacte("BOOLEAN", "-1", 11, u8(1)),
         exacte("YESNO", "1", 11, u8(1)),

@@ -66,7 +66,9 @@ Valeur valeurBrute(sqlite3_stmt* instruction, int i) {
 // and time is a date (NOW(), the maximum of a date column...).
 Valeur valeurLibre(sqlite3_stmt* instruction, int i) {
   Valeur v = valeurBrute(instruction, i);
-  if (v.estTexte() && std::get<std::string>(v.brut()).size() == 19) {
+  // Only the form the base stores dates in: another text stays a text.
+  if (v.estTexte() && std::get<std::string>(v.brut()).size() == 19 &&
+      std::get<std::string>(v.brut())[10] == ' ') {
     const auto date = dateIso(std::get<std::string>(v.brut()));
     if (date) v = Valeur(*date);
   }
