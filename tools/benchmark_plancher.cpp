@@ -210,7 +210,9 @@ std::int64_t parcourt(sqlite3* db, const std::string& table, double bas, double 
     while (rc == SQLITE_ROW) {
       for (int i = 0; i < n; ++i) valeurs[i] = valeurColonne(lot.get(), i, types[i]);
       dernier = valeurs[0].enDouble();
-      chunk.emplace_back(dernier, enregistrementMvt(table, colonnes));
+      // The floor tells nothing: it measures the cost of the record alone.
+      std::vector<ValeurChangee> changees;
+      chunk.emplace_back(dernier, enregistrementMvt(table, colonnes, changees));
       ligneMax = std::max(ligneMax, chunk.back().second.size());
       rc = sqlite3_step(lot.get());
     }
@@ -640,7 +642,8 @@ std::int64_t parcourtMariaDb(MYSQL* m, const std::string& table, double bas, dou
         lie();
       }
       for (std::size_t i = 0; i < colonnes.size(); ++i) valeurs[i] = valeurLue(colonnes[i]);
-      chunk.emplace_back(valeurs[0].enDouble(), enregistrementMvt(table, colonnesMvt));
+      std::vector<ValeurChangee> changees;
+      chunk.emplace_back(valeurs[0].enDouble(), enregistrementMvt(table, colonnesMvt, changees));
       ligneMax = std::max(ligneMax, chunk.back().second.size());
       rc = mysql_stmt_fetch(st);
     }

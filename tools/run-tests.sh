@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config clang-format clang-tidy libgtest-dev libgmock-dev
-  libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev libsqliteodbc odbc-mariadb
+  libsqlite3-dev sqlite3 libicu-dev libmariadb-dev unixodbc-dev libsqliteodbc odbc-mariadb
   mariadb-server-core mariadb-client-core nlohmann-json3-dev help2man)
 missing=()
 for p in "${packages[@]}"; do

@@ -32,6 +32,8 @@ void enregistreProvider(std::string nom, FabriqueConnexion fabrique) {
 
 bool attenteInterrompue() { return interruptionRecue(); }
 
+std::vector<std::string> Connexion::cleLigne(std::string_view /*table*/) { return {}; }
+
 std::unique_ptr<Connexion> creeConnexion(std::string_view nom) {
   const Registre& r = registre();
   const auto trouve = r.find(std::string(nom));

@@ -140,6 +140,10 @@ class Connexion {
   virtual std::vector<InfoTable> tables() = 0;
   virtual std::vector<InfoChamp> colonnes(std::string_view table) = 0;
   virtual std::vector<InfoIndex> index(std::string_view table) = 0;
+  // The columns whose values name one row of `table` whatever else it holds:
+  // never null, unique together, each reachable by its name in a statement.
+  // None when the provider does not say, or the table has no such key.
+  virtual std::vector<std::string> cleLigne(std::string_view table);
 
   // The file that holds `table`, for a base whose tables live in several
   // files (attached bases); empty when the base is one file or a server, or

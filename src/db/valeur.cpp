@@ -167,6 +167,17 @@ std::optional<double> doubleExactDe(std::string_view texte) {
   return relu == d ? n : std::nullopt;
 }
 
+bool monnaieExacte(const Valeur& v) {
+  std::optional<Decimal> d;
+  if (v.estTexte()) {
+    d = decimalDe(std::get<std::string>(v.brut()));
+  } else if ((v.estReel() || v.estDate()) && std::isfinite(v.enDouble())) {
+    d = decimalDe(texteDecimal(v.enDouble(), false));
+  }
+  // Integers and amounts are whole; what is no number is refused, not rounded.
+  return !d || d->exposant >= -4;
+}
+
 double Valeur::enDouble() const {
   double resultat = 0;
   if (estEntier()) {

@@ -78,6 +78,9 @@ class Valeur {
 // The amount of a decimal text ("-12.34567", "1e3", blanks around), exact;
 // nothing when the text is not a number. Raises error 6 when it does not fit.
 std::optional<Monnaie> monnaieDe(std::string_view texte);
+// Whether enMonnaie gives the value whole: no digit beyond the fourth
+// decimal (of a double, in its shortest decimal form) is rounded away.
+bool monnaieExacte(const Valeur& v);
 // The double of a decimal text when that double, written in its shortest
 // form, reads the same number ("0.1", "9007199254740992"); nothing when the
 // double would change it ("9007199254740993") or the text is not a number.

@@ -167,6 +167,27 @@ void annonceCoupures(Bilan& bilan) {
   }
 }
 
+// The values carried changed, counted per table, once each table is done
+// (the journal has one line per value).
+void annonceChangees(Bilan& bilan) {
+  for (const ResultatTable& r : bilan.resultats) {
+    if (r.valeursChangees > 0) {
+      avertit(bilan,
+              "table " + r.table + " : " + std::to_string(r.valeursChangees) +
+                  " valeur(s) changée(s) dans le fichier des mouvements (lignes \"Valeur "
+                  "changée\" du journal)",
+              "", false);
+    }
+  }
+}
+
+// TERMINE OK with every value as it was, or not.
+int sortieSucces(const Bilan& bilan) {
+  bool changee = !bilan.sansFichier.empty();
+  for (const ResultatTable& r : bilan.resultats) changee = changee || r.valeursChangees > 0;
+  return changee ? kSortieChangee : kSortieOk;
+}
+
 constexpr std::string_view kAbandon = "Abandon par l'utilisateur";
 
 // Tells on the journal and standard error where the run was abandoned.
@@ -346,6 +367,7 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
     }
   }
   annonceCoupures(bilan);
+  annonceChangees(bilan);
   if (!bilan.sansFichier.empty()) {
     avertit(bilan,
             "aucun enregistrement dans le fichier des mouvements pour " + bilan.sansFichier + " (" +
@@ -524,7 +546,7 @@ RapportRun rapportDe(const Bilan& bilan, const ParametresRun& parametres,
   r.parametres = parametresDuRapport();
   r.statut = std::move(statut);
   r.sortie = sortie;
-  if (sortie != kSortieOk) {
+  if (sortie != kSortieOk && sortie != kSortieChangee) {
     const ErrRec e = erreurAffichee();
     r.erreur = ErreurRapport{e.numero, e.source, e.description};
   }
@@ -564,6 +586,7 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
     const auto debutHorloge = std::chrono::system_clock::now();
     std::optional<std::string> rapport;
     bool rapportTente = false;  // a report that failed is not tried again
+    int succes = kSortieOk;     // the status of a run that ends TERMINE OK
     ParametresRun parametres;
     parametres.volume = paramsCmd.getP("volume");
     parametres.utl = paramsCmd.getP("utl");
@@ -579,10 +602,11 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       parametres = litParametres();
       if (motDePasse) parametres.pwd = std::move(*motDePasse);
       traiteVolume(parametres, bilan, rapport == "-");
+      succes = sortieSucces(bilan);
       if (rapport) {
         rapportTente = true;
         ecritRapport(*rapport, rapportDe(bilan, parametres, debutHorloge,
-                                         parametres.essai ? "ESSAI" : "TERMINE OK", kSortieOk));
+                                         parametres.essai ? "ESSAI" : "TERMINE OK", succes));
       }
       // Only once everything is said: a failure above leaves it to resume.
       if (bilan.reprise) bilan.reprise->supprime();
@@ -621,6 +645,8 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
         });
       }
       journal->add("ECHOUE");
+    } else {
+      sortie = succes;
     }
   }
   return sortie;
@@ -691,6 +717,9 @@ std::string texteAide() {
          "  0    TERMINE OK : toutes les lignes choisies ont leurs mouvements\n"
          "  1    échec : le journal finit par ECHOUE (ou journal, ovan.ini inutilisables)\n"
          "  2    paramètre obligatoire absent\n"
+         "  3    TERMINE OK, mais des valeurs sont écrites changées dans le fichier des\n"
+         "       mouvements (lignes \"Valeur changée\" du journal, comptes par table sur la\n"
+         "       sortie d'erreur), ou des tables n'y ont rien eu faute d'OvTblMvt.Des\n"
          "  130  abandon (Ctrl-C ou SIGTERM) : les mouvements déjà écrits restent\n"
          "\n"
          "Exemple :\n"

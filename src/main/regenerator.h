@@ -13,6 +13,10 @@ namespace regen {
 inline constexpr int kSortieOk = 0;
 inline constexpr int kSortieEchec = 1;
 inline constexpr int kSortieUsage = 2;
+// TERMINE OK, but the movement file does not carry every value as it was: a
+// value carried changed (journal lines "Valeur changée"), or tables that got
+// no record because OvTblMvt.Des was not found.
+inline constexpr int kSortieChangee = 3;
 // The user abandoned (Ctrl-C, SIGTERM): the shell's status of an interrupt.
 inline constexpr int kSortieAbandon = 130;
 

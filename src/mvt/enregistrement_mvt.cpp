@@ -1,9 +1,12 @@
 #include "mvt/enregistrement_mvt.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -11,6 +14,7 @@
 #include "db/type_valeur.h"
 #include "mvt/format_mvt.h"
 #include "platform/texte.h"
+#include "support/date.h"
 #include "support/run_error.h"
 
 namespace regen {
@@ -63,6 +67,41 @@ std::int64_t entierBorne(const db::Valeur& v, std::int64_t min, std::int64_t max
 
 bool estDate(std::int32_t type) { return type == ado::adDate || type == ado::adDBTimeStamp; }
 
+// The server's zero date ("0000-00-00", with a time of 0 or not): no date,
+// which the record can only carry as no value.
+bool estDateZero(const db::Valeur& v) {
+  if (!v.estTexte()) return false;
+  const std::string t = text::trim(std::get<std::string>(v.brut()));
+  if (!t.starts_with("0000-00-00")) return false;
+  const std::string_view reste = std::string_view(t).substr(10);
+  if (reste.empty()) return true;
+  if (!reste.starts_with(" 00:00:00")) return false;
+  const std::string_view fraction = reste.substr(9);
+  return fraction.empty() ||
+         (fraction[0] == '.' && fraction.find_first_not_of('0', 1) == std::string_view::npos);
+}
+
+// The days of a date item: a date, a text the product reads as one, or a
+// number of days; within the product's dates.
+double joursDate(const db::Valeur& v) {
+  double jours = 0;
+  if (v.estTexte()) {
+    const std::optional<Date> d = dateIso(std::get<std::string>(v.brut()));
+    if (!d) {
+      raiseError(errnum::kTypeIncompatible,
+                 "Type incompatible : " + valeurLisible(v) + " n'est pas une date");
+    }
+    jours = d->jours;
+  } else {
+    jours = v.estDate() ? v.enDate().jours : doubleExact(v);
+  }
+  if (!dateDansPlage(jours)) {
+    raiseError(errnum::kDepassement, "Dépassement de capacité : " + valeurLisible(v) +
+                                         " hors des dates du 0100-01-01 au 9999-12-31");
+  }
+  return jours;
+}
+
 bool estTexte(std::int32_t type) {
   return type == ado::adChar || type == ado::adWChar || type == ado::adVarChar ||
          type == ado::adLongVarChar || type == ado::adVarWChar || type == ado::adLongVarWChar;
@@ -93,13 +132,20 @@ bool codeGarde(std::int32_t type) {
   }
 }
 
-void ajouteTexte(std::string& out, const db::Valeur& v) {
+// A number held in a text item keeps every digit of its double.
+std::string texteDe(const db::Valeur& v) {
+  return v.estReel() ? text::shortestNumber(std::get<double>(v.brut())) : v.enTexte();
+}
+
+void ajouteTexte(std::string& out, const db::Valeur& v, std::optional<std::string>& ecrit) {
   // A text value is read in place, not copied.
-  const std::string converti = v.estTexte() ? std::string() : v.enTexte();
+  const std::string converti = v.estTexte() ? std::string() : texteDe(v);
   std::string_view texte = v.estTexte() ? std::get<std::string>(v.brut()) : converti;
   // Trailing blanks go; a text of blanks only becomes empty (npos + 1 is 0).
   texte = texte.substr(0, texte.find_last_not_of(' ') + 1);
-  const std::string octets = text::toCp1252(texte);
+  bool exact = true;
+  const std::string octets = text::toCp1252(texte, exact);
+  if (!exact) ecrit = "« " + text::fromCp1252(octets) + " »";
   if (octets.size() > formatmvt::kLongueurTexteMax) {
     raiseError(errnum::kMessage, "Texte de " + std::to_string(octets.size()) +
                                      " caractères trop long pour le fichier des mouvements (" +
@@ -127,7 +173,27 @@ void ajouteBinaire(std::string& out, const db::Valeur& v) {
   ajouteLe(out, std::int16_t{0});
 }
 
-void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::size_t position) {
+// The float of a single item. It is the value read when the float's
+// shortest form reads back as that double (1.1 from a FLOAT column);
+// otherwise `ecrit` gets the number it stands for.
+float reelSimple(const db::Valeur& v, std::optional<std::string>& ecrit) {
+  const double d = v.enDouble();
+  if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    depassement();
+  const auto f = static_cast<float>(d);
+  if (std::isfinite(d) && static_cast<double>(f) != d) {
+    std::array<char, 32> texte{};
+    const auto fin = std::to_chars(texte.data(), texte.data() + texte.size(), f);
+    std::string court(texte.data(), fin.ptr);
+    if (text::parseNumber(court) != d) ecrit = std::move(court);
+  }
+  return f;
+}
+
+// Writes the item of `v`; `ecrit` gets the value written when it is not the
+// value read.
+void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::size_t position,
+                std::optional<std::string>& ecrit) {
   ajouteLe(out, static_cast<std::uint8_t>(type & 0xFF));
   ajouteLe(out, static_cast<std::int16_t>(position));
   switch (type) {
@@ -135,31 +201,38 @@ void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::s
       ajouteLe(out, static_cast<std::int16_t>(entierBorne(v, INT16_MIN, INT16_MAX, false)));
       break;
     case ado::adInteger:
-    case ado::adNumeric:
-      ajouteLe(out, static_cast<std::int32_t>(
-                        entierBorne(v, INT32_MIN, INT32_MAX, type == ado::adNumeric)));
+      ajouteLe(out, static_cast<std::int32_t>(entierBorne(v, INT32_MIN, INT32_MAX, false)));
       break;
-    case ado::adSingle: {
-      const double d = v.enDouble();
-      if (std::isfinite(d) &&
-          std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-        depassement();
-      }
-      ajouteLe(out, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
+    case ado::adNumeric: {
+      // The item holds the integer nearest the value.
+      const std::int64_t n = entierBorne(v, INT32_MIN, INT32_MAX, true);
+      if (!v.estEntier() && v.enDouble() != static_cast<double>(n)) ecrit = std::to_string(n);
+      ajouteLe(out, static_cast<std::int32_t>(n));
       break;
     }
+    case ado::adSingle:
+      ajouteLe(out, std::bit_cast<std::uint32_t>(reelSimple(v, ecrit)));
+      break;
     case ado::adDouble:
+    case ado::adVarNumeric:
+      ajouteDouble(out, doubleExact(v));
+      break;
     case ado::adDate:
     case ado::adDBTimeStamp:
-    case ado::adVarNumeric:
-      ajouteDouble(out, estDate(type) && v.estTexte() ? v.enDate().jours : doubleExact(v));
+      ajouteDouble(out, joursDate(v));
       break;
-    case ado::adCurrency:
-      ajouteLe(out, v.enMonnaie().dixMilliemes);
+    case ado::adCurrency: {
+      const db::Monnaie m = v.enMonnaie();
+      if (!db::monnaieExacte(v)) ecrit = db::Valeur(m).enTexte();
+      ajouteLe(out, m.dixMilliemes);
       break;
-    case ado::adBoolean:
-      ajouteLe(out, static_cast<std::uint8_t>(v.enDouble() != 0 ? 1 : 0));
+    }
+    case ado::adBoolean: {
+      // The absolute value as one byte: true read as -1 is 1.
+      const std::int64_t n = entierBorne(v, -255, 255, false);
+      ajouteLe(out, static_cast<std::uint8_t>(n < 0 ? -n : n));
       break;
+    }
     case ado::adTinyInt:
     case ado::adUnsignedTinyInt:
       // The item holds one unsigned byte: a negative value would come back
@@ -171,7 +244,7 @@ void ajouteItem(std::string& out, std::int32_t type, const db::Valeur& v, std::s
       ajouteBinaire(out, v);
       break;
     default:
-      if (estTexte(type)) ajouteTexte(out, v);
+      if (estTexte(type)) ajouteTexte(out, v, ecrit);
       break;
   }
 }
@@ -211,27 +284,53 @@ std::int32_t typeItemMvt(std::int32_t type, const db::Valeur& valeur) {
   return codeGarde(type) ? type : db::typeDeValeur(valeur, type);
 }
 
-std::string enregistrementMvt(std::string_view table, std::span<const ColonneMvt> colonnes) {
+double identifiantMvt(std::string_view table, std::string_view colonne, const db::Valeur& valeur) {
+  const ColonneMvt c{0, &valeur, colonne};
+  if (valeur.estNull()) {
+    raiseError(errnum::kNullIncorrect,
+               "Utilisation incorrecte de Null (" + place(table, c, 0, valeur) + ")");
+  }
+  double d = 0;
+  auLieu(table, c, 0, valeur, [&] { d = doubleExact(valeur); });
+  return d;
+}
+
+std::string valeurLisible(const db::Valeur& valeur) {
+  if (valeur.estTexte())
+    return "« " + text::visibleCp1252(std::get<std::string>(valeur.brut())) + " »";
+  if (valeur.estReel()) return text::shortestNumber(std::get<double>(valeur.brut()));
+  if (valeur.estBinaire()) return "binaire";
+  return valeur.enTexte();
+}
+
+std::string enregistrementMvt(std::string_view table, std::span<const ColonneMvt> colonnes,
+                              std::vector<ValeurChangee>& changees) {
   const std::string nom = nomMvt(table);
   const db::Valeur kNull;
-  const db::Valeur& identifiant =
-      colonnes.empty() || colonnes[0].valeur == nullptr ? kNull : *colonnes[0].valeur;
-  if (identifiant.estNull()) {
-    const ColonneMvt premiere = colonnes.empty() ? ColonneMvt{} : colonnes[0];
-    raiseError(errnum::kNullIncorrect,
-               "Utilisation incorrecte de Null (" + place(nom, premiere, 0, identifiant) + ")");
-  }
+  const ColonneMvt premiere = colonnes.empty() ? ColonneMvt{} : colonnes[0];
+  const db::Valeur& identifiant = premiere.valeur == nullptr ? kNull : *premiere.valeur;
+  const double id =
+      identifiantMvt(nom, premiere.nom.empty() ? std::string_view("0") : premiere.nom, identifiant);
   std::string out;
   out.reserve(formatmvt::kTailleMinimale);
   out.push_back(formatmvt::kGenre);
   ajouteLe(out, formatmvt::kVersion);
   out += text::toCp1252(nom);
-  auLieu(nom, colonnes[0], 0, identifiant, [&] { ajouteDouble(out, doubleExact(identifiant)); });
+  ajouteDouble(out, id);
   for (std::size_t i = 1; i < colonnes.size(); ++i) {
     const ColonneMvt& c = colonnes[i];
-    if (c.valeur != nullptr && !c.valeur->estNull()) {
-      auLieu(nom, c, i, identifiant,
-             [&] { ajouteItem(out, typeItemMvt(c.type, *c.valeur), *c.valeur, i); });
+    if (c.valeur == nullptr || c.valeur->estNull()) continue;
+    const std::int32_t type = typeItemMvt(c.type, *c.valeur);
+    std::optional<std::string> ecrit;
+    if (estDate(type) && estDateZero(*c.valeur)) {
+      // Its item would say a date: the column goes as a null one does.
+      ecrit = "aucune valeur";
+    } else {
+      auLieu(nom, c, i, identifiant, [&] { ajouteItem(out, type, *c.valeur, i, ecrit); });
+    }
+    if (ecrit) {
+      changees.push_back({c.nom.empty() ? std::to_string(i) : std::string(c.nom),
+                          valeurLisible(*c.valeur), *ecrit});
     }
   }
   ajouteLe(out, formatmvt::kTerminateur);

@@ -185,7 +185,7 @@ IssueLigne mvtLigneAjout(db::Recordset& rs, std::string& table, LotMvt* lot) {
     lot->ajoute(nom, rs);
   } else if (mvt.mvtActifs) {
     if (estTblMouvementable(nom)) mvtEcritFichier(nom, rs);
-    if (mvt.tblMvtsPresente) mvtInsere(nom, rs.valeur(0).enDouble(), "T");
+    if (mvt.tblMvtsPresente) mvtInsere(nom, mvtIdentifiant(nom, rs), "T");
   }
   return issue;
 }
@@ -217,11 +217,13 @@ void genereAjoutsTable(std::string_view table, const ParametresGeneration& param
 
   // The statements of the description: its columns and sort are the
   // caller's; construitSQL completes a copy of it each time.
-  const auto construit = [&](std::string expression, bool trie) {
+  const auto construit = [&](const std::vector<std::string>& expressions, bool trie) {
     Requete r = requete;
-    ColSelect colonne;
-    colonne.expression = std::move(expression);
-    r.colonnes = {colonne};
+    for (const std::string& expression : expressions) {
+      ColSelect colonne;
+      colonne.expression = expression;
+      r.colonnes.push_back(colonne);
+    }
     if (trie) r.tris = {TriSelect{.champ = static_cast<std::int16_t>(champ), .sens = ""}};
     std::string sql = construitSQL(*base, "SELECT", r, 0);
     if (sql.empty()) errPropage(action::kLeve);
@@ -230,13 +232,14 @@ void genereAjoutsTable(std::string_view table, const ParametresGeneration& param
 
   // Every column of the table, in its order so that column 0 is the
   // identifier, sorted by the identifier.
-  resultat.sql = construit(base->nomSSQL(table, "*"), true);
+  resultat.sql = construit({base->nomSSQL(table, "*")}, true);
   const EtatMvt& mvt = etatMvt();
   std::string nom(table);
   resultat.mouvementable = mvt.mvtActifs && estTblMouvementable(nomMvt(nom));
 
   const std::string champId = nomChamp(champ);
-  const Comptes comptes = compteLignes(*base, construit(base->nomSSQL(table, "*"), false), champId);
+  const Comptes comptes =
+      compteLignes(*base, construit({base->nomSSQL(table, "*")}, false), champId);
   resultat.lignesChoisies = comptes.lignes;
   // Checked before anything is written for the table.
   if (comptes.sansIdentifiant > 0) leveSansIdentifiant(table, champId, comptes.sansIdentifiant);
@@ -260,7 +263,11 @@ void genereAjoutsTable(std::string_view table, const ParametresGeneration& param
   const std::int64_t inseresAvant = mvt.nbInseres;
   const std::int64_t doublonsAvant = mvt.nbDoublons;
   const std::int64_t enregistrementsAvant = mvt.nbEnregistrements;
+  const std::int64_t changeesAvant = mvt.nbChangees;
+  prendChangees();
   const auto compteEcritures = [&] {
+    resultat.valeursChangees = mvt.nbChangees - changeesAvant;
+    resultat.changees = prendChangees();
     resultat.doublons = mvt.nbDoublons - doublonsAvant;
     resultat.inseres = mvt.nbInseres - inseresAvant - resultat.doublons;
     resultat.enregistrements = mvt.nbEnregistrements - enregistrementsAvant;
@@ -276,8 +283,9 @@ void genereAjoutsTable(std::string_view table, const ParametresGeneration& param
         ptrOuvre(comptes.lignes,
                  "Génération des mouvements d'ajout sur table " + std::string(table), true, true);
     cPtr& ptr = fenetre.fenetre->PTR();
-    LectureTable lecture(*base, table, resultat.sql,
-                         lectureParLots(*base) ? construit(cleLigne(*base, table), true) : "");
+    std::vector<std::string> cle = cleLigne(*base, table);
+    const std::string sqlCles = cle.empty() ? "" : construit(cle, true);
+    LectureTable lecture(*base, table, resultat.sql, std::move(cle), sqlCles);
     SuiviPosition suivi;
     // By chunks, the checkpoint moves when a chunk is committed, to the last
     // row handled before it.
@@ -294,7 +302,7 @@ void genereAjoutsTable(std::string_view table, const ParametresGeneration& param
         // A row written since the rows were counted.
         const db::Valeur& identifiant = rs.valeurOrigine(champId);
         if (identifiant.estNull()) leveSansIdentifiant(table, champId, 1);
-        const PositionLigne position = suivi.suivante(identifiant.enDouble());
+        const PositionLigne position = suivi.suivante(identifiantMvt(table, champId, identifiant));
         if (!params.reprise || !params.reprise->dejaTraitee(position)) {
           traitee = position;
           const IssueLigne issue = mvtLigneAjout(rs, nom, lot ? &*lot : nullptr);

@@ -14,6 +14,7 @@
 #include "db/recordset.h"
 #include "db/valeur.h"
 #include "mvt/lot_mvt.h"
+#include "mvt/mouvement.h"
 #include "mvt/reprise.h"
 #include "sel/selection.h"
 
@@ -82,6 +83,8 @@ struct ResultatTable {
   std::int64_t doublons = 0;         // MVTS_OVAN rows found already there
   std::int64_t sansMouvement = 0;    // rows whose "_Mouvement_" is not set
   std::int64_t echecsMiseAJour = 0;  // rows whose pending update failed: nothing written
+  std::int64_t valeursChangees = 0;  // values the movement file carries changed (journaled)
+  std::vector<ChangeeMvt> changees;  // the first of them (kChangeesGardees at most)
   std::optional<double> premierId;   // of the rows handled by this run
   std::optional<double> dernierId;
   double secondes = 0;

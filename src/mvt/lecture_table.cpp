@@ -46,20 +46,34 @@ bool lectureParLots(const db::DataBase& base) {
   return connexion != nullptr && connexion->nomProvider() == kProviderParLots;
 }
 
-std::string cleLigne(const db::DataBase& base, std::string_view table) {
-  return base.nomSSQL(table, "ROWID");
+std::vector<std::string> cleLigne(db::DataBase& base, std::string_view table) {
+  std::vector<std::string> cle;
+  db::Connexion* connexion = base.Connection();
+  if (lectureParLots(base)) {
+    for (const std::string& colonne : connexion->cleLigne(table))
+      cle.push_back(base.nomSSQL(table, colonne));
+  }
+  return cle;
 }
 
 LectureTable::LectureTable(db::DataBase& base, std::string_view table, std::string sql,
-                           std::string_view sqlCles)
-    : base_(base), table_(table), sql_(std::move(sql)), parLots_(lectureParLots(base)) {
+                           std::vector<std::string> cle, std::string_view sqlCles)
+    : base_(base),
+      table_(table),
+      sql_(std::move(sql)),
+      cle_(std::move(cle)),
+      parLots_(!cle_.empty()) {
   if (parLots_) {
+    // Columns without a type keep each key as the table holds it.
+    std::string colonnes;
+    for (std::size_t i = 0; i < cle_.size(); ++i)
+      colonnes += (i > 0 ? ", C" : "C") + std::to_string(i);
     base_.ExecuteSQL("DROP TABLE IF EXISTS " + std::string(kTableCles), kOptionsExecution);
-    base_.ExecuteSQL("CREATE TABLE " + std::string(kTableCles) + " (CLE INTEGER)",
+    base_.ExecuteSQL("CREATE TABLE " + std::string(kTableCles) + " (" + colonnes + ")",
                      kOptionsExecution);
     // One statement, read to its end before any movement is written.
     nbCles_ = base_.ExecuteSQL(
-        "INSERT INTO " + std::string(kTableCles) + " (CLE) " + std::string(sqlCles),
+        "INSERT INTO " + std::string(kTableCles) + " (" + colonnes + ") " + std::string(sqlCles),
         kOptionsExecution | db::optexec::kLignes);
     // Doubled at the first chunk.
     largeur_ = kPremierLot / 2;
@@ -87,15 +101,20 @@ void LectureTable::ouvreLot() {
   largeur_ = std::clamp<std::int64_t>(std::min(largeur_ * 2, selonOctets), 1, kLignesParLot);
   const std::string debut = std::to_string(rangLu_);
   rangLu_ += largeur_;
+  // The table's own comparison of its key: the key read from a row finds
+  // that row and no other.
+  std::string jointure;
+  for (std::size_t i = 0; i < cle_.size(); ++i)
+    jointure += (i > 0 ? " AND " : "") + cle_[i] + " = K.C" + std::to_string(i);
   // The chunk seeks its first key by rank and each row by its rowid: its
   // cost does not grow with the rows read before it. It is read whole when
   // opened: a reading left open while a movement is written would fail as
   // soon as another program has written to the base since it began.
   rs_ = ouvre(base_,
               "SELECT " + base_.nomSSQL(table_, "*") + " FROM " + std::string(kTableCles) +
-                  " AS K CROSS JOIN " + base_.nomSSQL(table_) + " ON " + cleLigne(base_, table_) +
-                  " = K.CLE WHERE K.ROWID > " + debut +
-                  " AND K.ROWID <= " + std::to_string(rangLu_) + " ORDER BY K.ROWID",
+                  " AS K CROSS JOIN " + base_.nomSSQL(table_) + " ON " + jointure +
+                  " WHERE K.ROWID > " + debut + " AND K.ROWID <= " + std::to_string(rangLu_) +
+                  " ORDER BY K.ROWID",
               db::modeouv::kStatique);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "db/recordset.h"
@@ -27,19 +28,22 @@ inline constexpr std::int32_t kLignesParLot = 1000;
 // writes (a server cursor, a second connection).
 bool lectureParLots(const db::DataBase& base);
 
-// The key of a row of `table` that a reading by chunks keeps for it: an
-// expression for the select list of a statement over the table.
-std::string cleLigne(const db::DataBase& base, std::string_view table);
+// The key that a reading by chunks keeps for each row of `table`: its
+// columns, as expressions for the select list of a statement over the table.
+// None when the base is not read by chunks, or the table has no key that
+// names one row whatever its columns hold (a view): such a table is read in
+// one forward reading.
+std::vector<std::string> cleLigne(db::DataBase& base, std::string_view table);
 
 class LectureTable {
  public:
   // Reads `sql`, the statement of the selection of `table` (in identifier
-  // order). When lectureParLots(base), `sqlCles` is the same statement with
-  // cleLigne(table) as its only column: the keys are kept first, in that
-  // order, then the rows are read by chunks of those keys; otherwise it is
-  // not used. Provider errors are raised.
+  // order). When `cle` (cleLigne(table)) is not empty, `sqlCles` is the same
+  // statement with the columns of `cle` as its only columns: the keys are
+  // kept first, in that order, then the rows are read by chunks of those
+  // keys; otherwise it is not used. Provider errors are raised.
   LectureTable(db::DataBase& base, std::string_view table, std::string sql,
-               std::string_view sqlCles);
+               std::vector<std::string> cle, std::string_view sqlCles);
   ~LectureTable();
   LectureTable(const LectureTable&) = delete;
   LectureTable& operator=(const LectureTable&) = delete;
@@ -58,6 +62,7 @@ class LectureTable {
   db::DataBase& base_;
   std::string table_;
   std::string sql_;
+  std::vector<std::string> cle_;
   bool parLots_ = false;
   std::unique_ptr<db::Recordset> rs_;
   std::int64_t nbCles_ = 0;     // keys kept, by chunks

@@ -30,7 +30,7 @@ void LotMvt::ajoute(std::string_view nom, const db::Recordset& rs) {
     enregistrements_ += enregistrement;
     ++nbEnregistrements_;
   }
-  if (mvt.tblMvtsPresente) identifiants_.push_back(rs.valeur(0).enDouble());
+  if (mvt.tblMvtsPresente) identifiants_.push_back(mvtIdentifiant(nom, rs));
   ++nbLignes_;
   if (nbLignes_ >= taille_ || enregistrements_.size() >= kOctetsParLot) vide();
 }

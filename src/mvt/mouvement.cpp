@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "db/dbtbl.h"
 #include "mvt/enregistrement_mvt.h"
@@ -473,7 +474,31 @@ std::string mvtEnregistrement(std::string_view nom, const db::Recordset& rs) {
   for (int i = 0; i < rs.nbChamps(); ++i) {
     colonnes.push_back({rs.champ(i).type, &rs.valeur(i), rs.champ(i).nom});
   }
-  return enregistrementMvt(nom, colonnes);
+  std::vector<ValeurChangee> changees;
+  std::string enregistrement = enregistrementMvt(nom, colonnes, changees);
+  if (!changees.empty()) {
+    EtatMvt& e = etat();
+    const std::string table = text::trim(nom);
+    const std::string identifiant = valeurLisible(rs.valeur(0));
+    for (ValeurChangee& c : changees) {
+      if (journal) {
+        std::string ligne = "Valeur changée : table " + table;
+        ligne.append(", colonne ").append(c.colonne).append(", identifiant ").append(identifiant);
+        ligne.append(" : lu ").append(c.lu).append(", écrit ").append(c.ecrit);
+        journal->add(ligne);
+      }
+      ++e.nbChangees;
+      if (e.changees.size() < kChangeesGardees)
+        e.changees.push_back({table, identifiant, std::move(c)});
+    }
+  }
+  return enregistrement;
+}
+
+std::vector<ChangeeMvt> prendChangees() { return std::exchange(etat().changees, {}); }
+
+double mvtIdentifiant(std::string_view nom, const db::Recordset& rs) {
+  return identifiantMvt(nom, rs.nbChamps() > 0 ? rs.champ(0).nom : "0", rs.valeur(0));
 }
 
 void mvtEcritFichier(std::string_view nom, const db::Recordset& rs) {

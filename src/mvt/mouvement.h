@@ -15,6 +15,7 @@
 
 #include "db/database.h"
 #include "db/recordset.h"
+#include "mvt/enregistrement_mvt.h"
 #include "platform/verrou.h"
 
 namespace regen {
@@ -22,6 +23,17 @@ namespace regen {
 inline constexpr std::string_view kTblMvts = "MVTS_OVAN";
 inline constexpr std::string_view kFichierMvtDefaut = "Ovan.Mvt";
 inline constexpr std::string_view kPrmMvt = "MVT.PRM";
+
+// A value that a movement-file record carries changed, with its row.
+struct ChangeeMvt {
+  std::string table;
+  std::string identifiant;
+  ValeurChangee valeur;
+};
+
+// The changed values kept for the report between two prendChangees; all of
+// them are counted and journaled.
+inline constexpr std::size_t kChangeesGardees = 1000;
 
 struct EtatMvt {
   bool initialise = false;  // mvtInit has run
@@ -48,6 +60,11 @@ struct EtatMvt {
   std::int64_t nbDoublons = 0;
   // Movement-file records appended since mvtInit.
   std::int64_t nbEnregistrements = 0;
+  // Values that records built since mvtInit carry changed, each told in the
+  // journal; the first kChangeesGardees of them since the last
+  // prendChangees, for the report.
+  std::int64_t nbChangees = 0;
+  std::vector<ChangeeMvt> changees;
   char finEnreg = '\xFF';
   std::string sqlInsertion;  // the INSERT of a movement for the base, made at the first one
 };
@@ -88,7 +105,17 @@ void mvtInsereLot(std::string_view nom, std::span<const double> identifiants,
                   std::string_view operation);
 
 // The movement-file record of the current row of `rs` (enregistrementMvt).
+// Each value it carries changed gets a journal line "Valeur changée" naming
+// the table, the column, the identifier, what was read and what is written,
+// and is counted.
 std::string mvtEnregistrement(std::string_view nom, const db::Recordset& rs);
+
+// The changed values kept since the last call, which it forgets.
+std::vector<ChangeeMvt> prendChangees();
+
+// The identifier of the current row of `rs` (its column 0) as movements
+// carry it (identifiantMvt).
+double mvtIdentifiant(std::string_view nom, const db::Recordset& rs);
 
 // Appends the movement-file record of the current row of `rs`, whole or not
 // at all.

@@ -14,6 +14,17 @@ using json = nlohmann::ordered_json;
 
 json identifiant(const std::optional<double>& id) { return id ? json(*id) : json(nullptr); }
 
+json changees(const ResultatTable& t) {
+  json liste = json::array();
+  for (const ChangeeMvt& c : t.changees) {
+    liste.push_back({{"colonne", c.valeur.colonne},
+                     {"identifiant", c.identifiant},
+                     {"lu", c.valeur.lu},
+                     {"ecrit", c.valeur.ecrit}});
+  }
+  return liste;
+}
+
 json table(const ResultatTable& t) {
   const double debit = t.secondes > 0 ? static_cast<double>(t.nbLignes) / t.secondes : 0;
   return {{"nom", t.table},
@@ -27,6 +38,8 @@ json table(const ResultatTable& t) {
           {"doublons_ignores", t.doublons},
           {"lignes_sans_mouvement", t.sansMouvement},
           {"echecs_mise_a_jour", t.echecsMiseAJour},
+          {"valeurs_changees", t.valeursChangees},
+          {"valeurs_changees_detail", changees(t)},
           {"premier_identifiant", identifiant(t.premierId)},
           {"dernier_identifiant", identifiant(t.dernierId)},
           {"secondes", t.secondes},

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 namespace regen::text {
 namespace {
@@ -237,24 +244,110 @@ std::string repeat(std::string_view s, std::size_t n) {
   return out;
 }
 
-std::string toCp1252(std::string_view utf8) {
+namespace {
+
+// The byte of a character in Windows-1252, if it has one.
+std::optional<char> octetCp1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), c);
+  if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0) return static_cast<char>(c);
+  if (c != 0 && it != kCp1252High.end())
+    return static_cast<char>(0x80 + (it - kCp1252High.begin()));
+  return std::nullopt;
+}
+
+// Decodes like decodeAt; `valide` turns false on a byte that is no UTF-8.
+char32_t decodeValide(std::string_view s, std::size_t& i, bool& valide) {
+  const std::size_t debut = i;
+  const char32_t c = decodeAt(s, i);
+  valide = !(i - debut == 1 && c >= 0x80);
+  return c;
+}
+
+std::string versCp1252(std::string_view utf8, bool& exact) {
   std::string out;
   out.reserve(utf8.size());
+  exact = true;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t fin = asciiRunEnd(utf8, i);
     out.append(utf8, i, fin - i);
     i = fin;
     if (i == utf8.size()) break;
-    const char32_t c = decodeAt(utf8, i);
-    if (c >= 0xA0 && c <= 0xFF) {
-      out += static_cast<char>(c);
-      continue;
+    bool valide = true;
+    const std::optional<char> octet = octetCp1252(decodeValide(utf8, i, valide));
+    out += octet.value_or('?');
+    exact = exact && valide && octet.has_value();
+  }
+  return out;
+}
+
+// NFC of a UTF-8 text; a byte that is no UTF-8 becomes U+FFFD.
+std::string composeNfc(std::string_view utf8) {
+  UErrorCode erreur = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&erreur);
+  std::int32_t longueur = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &longueur, utf8.data(), static_cast<std::int32_t>(utf8.size()),
+                       0xFFFD, nullptr, &erreur);
+  if (erreur == U_BUFFER_OVERFLOW_ERROR) erreur = U_ZERO_ERROR;
+  std::u16string source(static_cast<std::size_t>(longueur), u'\0');
+  u_strFromUTF8WithSub(source.data(), longueur, nullptr, utf8.data(),
+                       static_cast<std::int32_t>(utf8.size()), 0xFFFD, nullptr, &erreur);
+  const std::int32_t n = unorm2_normalize(nfc, source.data(), longueur, nullptr, 0, &erreur);
+  if (erreur == U_BUFFER_OVERFLOW_ERROR) erreur = U_ZERO_ERROR;
+  std::u16string compose(static_cast<std::size_t>(n), u'\0');
+  unorm2_normalize(nfc, source.data(), longueur, compose.data(), n, &erreur);
+  if (U_FAILURE(erreur)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::int32_t k = 0; k < n;) {
+    UChar32 c = 0;
+    U16_NEXT(compose.data(), k, n, c);
+    encode(static_cast<char32_t>(c), out);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string toCp1252(std::string_view utf8) {
+  bool exact = true;
+  return versCp1252(utf8, exact);
+}
+
+std::string toCp1252(std::string_view utf8, bool& exact) {
+  std::string out = versCp1252(utf8, exact);
+  // Composing costs: only a text that does not convert as it is needs it.
+  if (!exact) {
+    bool valide = true;
+    for (std::size_t i = 0; i < utf8.size() && valide;) decodeValide(utf8, i, valide);
+    if (valide) {
+      bool composeExact = true;
+      std::string compose = versCp1252(composeNfc(utf8), composeExact);
+      if (composeExact) {
+        exact = true;
+        out = std::move(compose);
+      }
     }
-    const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), c);
-    if (c != 0 && it != kCp1252High.end()) {
-      out += static_cast<char>(0x80 + (it - kCp1252High.begin()));
+  }
+  return out;
+}
+
+std::string visibleCp1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t debut = i;
+    bool valide = true;
+    const char32_t c = decodeValide(utf8, i, valide);
+    char code[16];
+    if (!valide) {
+      std::snprintf(code, sizeof code, "<0x%02X>", static_cast<unsigned>(c));
+      out += code;
+    } else if (!octetCp1252(c)) {
+      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+      out += code;
     } else {
-      out += '?';
+      out.append(utf8, debut, i - debut);
     }
   }
   return out;
@@ -273,6 +366,12 @@ std::string fromCp1252(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string shortestNumber(double value) {
+  std::array<char, 32> texte{};
+  const auto fin = std::to_chars(texte.data(), texte.data() + texte.size(), value);
+  return std::string(texte.data(), fin.ptr);
 }
 
 std::string formatNumber(double value) {

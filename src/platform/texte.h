@@ -44,9 +44,23 @@ std::string replaceAllNoCase(std::string_view s, std::string_view what, std::str
 std::string repeat(std::string_view s, std::size_t n);
 
 // Windows-1252 bytes from UTF-8 (a character it cannot hold becomes "?"),
-// and UTF-8 from Windows-1252 bytes.
+// and UTF-8 from Windows-1252 bytes. The five bytes that Windows-1252 leaves
+// undefined stand for the control characters of the same codes, both ways.
 std::string toCp1252(std::string_view utf8);
 std::string fromCp1252(std::string_view bytes);
+// The same conversion of a text composed first (NFC: "e" and a combining
+// acute become "é"). `exact` turns false when the bytes do not give the text
+// back: a character Windows-1252 lacks ("?"), or a byte that is no UTF-8
+// (taken as Latin-1, which may not be what it meant).
+std::string toCp1252(std::string_view utf8, bool& exact);
+// The text with each character that toCp1252 cannot carry written
+// "<U+1F600>" and each byte that is no UTF-8 written "<0xFF>": what a
+// Windows-1252 journal can show of it.
+std::string visibleCp1252(std::string_view utf8);
+
+// The shortest text that reads back as the same double ("0.30000000000000004",
+// "123456789.12345679", "1e+300"): a number held in a text keeps its digits.
+std::string shortestNumber(double value);
 
 // A number in the general numeric form written into SQL, movements and the
 // product's files: "." as decimal separator, no grouping, no decimal part for

@@ -27,11 +27,16 @@ std::int64_t divBas(std::int64_t a, std::int64_t b) {
 std::int64_t modBas(std::int64_t a, std::int64_t b) { return a - divBas(a, b) * b; }
 
 // Days are counted from the origin; before it, the fraction still runs forward
-// from the start of the day (-1.25 is 29 December 1899 at 06:00).
+// from the start of the day (-1.25 is 29 December 1899 at 06:00). A time
+// that the double of a far date cannot tell from midnight of the next day
+// (23:59:59.999999 in 9999) stays the last double of its own day.
 Date composer(std::int64_t jour, double secondes) {
   const double fraction = secondes / static_cast<double>(kSecondesParJour);
-  return Date{jour >= 0 ? static_cast<double>(jour) + fraction
-                        : static_cast<double>(jour) - fraction};
+  const auto j = static_cast<double>(jour);
+  const double fin = jour >= 0 ? j + 1 : j - 1;
+  double d = jour >= 0 ? j + fraction : j - fraction;
+  if (jour >= 0 ? d >= fin : d <= fin) d = std::nextafter(fin, j);
+  return Date{d};
 }
 
 std::int64_t jourDe(int annee, int mois, int jour) {
@@ -63,13 +68,13 @@ bool dateDansPlage(double jours) {
          jours < static_cast<double>(kDernierJour + 1);
 }
 
-Date dateDe(int annee, int mois, int jour, int heure, int minute, int seconde) {
+Date dateDe(int annee, int mois, int jour, int heure, int minute, int seconde, int microsecondes) {
   const std::int64_t total =
       static_cast<std::int64_t>(heure) * 3600 + static_cast<std::int64_t>(minute) * 60 + seconde;
   const std::int64_t j = jourDe(annee, mois, jour) + divBas(total, kSecondesParJour);
   if (j < kPremierJour || j > kDernierJour)
     raiseError(errnum::kArgument, "Argument ou appel de procédure incorrect");
-  return composer(j, static_cast<double>(modBas(total, kSecondesParJour)));
+  return composer(j, static_cast<double>(modBas(total, kSecondesParJour)) + microsecondes / 1e6);
 }
 
 PartiesDate partiesDe(Date d) {
@@ -92,9 +97,37 @@ PartiesDate partiesDe(Date d) {
                      static_cast<int>(modBas(jour + 6, 7) + 1)};
 }
 
+namespace {
+
+// "HH:MM:SS" with a fraction of a second or not, at the start of `s`: the
+// seconds since midnight.
+std::optional<double> heureIso(std::string_view s) {
+  if (s.size() < 8 || s[2] != ':' || s[5] != ':') return std::nullopt;
+  const auto h = chiffres(s, 0, 2), mi = chiffres(s, 3, 2), se = chiffres(s, 6, 2);
+  if (!h || !mi || !se || *h > 23 || *mi > 59 || *se > 59) return std::nullopt;
+  double fraction = 0;
+  if (s.size() > 8) {
+    // Servers may add fractions of a second ("10:00:00.000").
+    if (s[8] != '.' || s.size() == 9) return std::nullopt;
+    double poids = 0.1;
+    for (std::size_t i = 9; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return std::nullopt;
+      fraction += (s[i] - '0') * poids;
+      poids /= 10;
+    }
+  }
+  return *h * 3600.0 + *mi * 60.0 + *se + fraction;
+}
+
+}  // namespace
+
 std::optional<Date> dateIso(std::string_view texte) {
   const std::string t = text::trim(texte);
-  const std::string_view s = t;
+  std::string_view s = t;
+  if (s.size() >= 8 && s[2] == ':') {
+    const std::optional<double> secondes = heureIso(s);
+    return secondes ? std::optional<Date>(composer(0, *secondes)) : std::nullopt;
+  }
   if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
   const auto annee = chiffres(s, 0, 4), mois = chiffres(s, 5, 2), jour = chiffres(s, 8, 2);
   if (!annee || !mois || !jour || *annee < 100) return std::nullopt;
@@ -104,21 +137,12 @@ std::optional<Date> dateIso(std::string_view texte) {
   if (!ymd.ok()) return std::nullopt;
   const std::int64_t j = (std::chrono::sys_days{ymd} - kOrigine).count();
   if (s.size() == 10) return composer(j, 0);
-  if (s.size() < 19 || s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
-  const auto h = chiffres(s, 11, 2), mi = chiffres(s, 14, 2), se = chiffres(s, 17, 2);
-  if (!h || !mi || !se || *h > 23 || *mi > 59 || *se > 59) return std::nullopt;
-  double fraction = 0;
-  if (s.size() > 19) {
-    // Servers may add fractions of a second ("10:00:00.000").
-    if (s[19] != '.' || s.size() == 20) return std::nullopt;
-    double poids = 0.1;
-    for (std::size_t i = 20; i < s.size(); ++i) {
-      if (s[i] < '0' || s[i] > '9') return std::nullopt;
-      fraction += (s[i] - '0') * poids;
-      poids /= 10;
-    }
-  }
-  return composer(j, *h * 3600.0 + *mi * 60.0 + *se + fraction);
+  // The product's dates carry no zone: a time marked UTC ("Z") is taken as
+  // written; an offset from UTC has no such reading and is no date.
+  if (s.size() > 11 && s.back() == 'Z') s.remove_suffix(1);
+  if (s[10] != ' ' && s[10] != 'T') return std::nullopt;
+  const std::optional<double> secondes = heureIso(s.substr(11));
+  return secondes ? std::optional<Date>(composer(j, *secondes)) : std::nullopt;
 }
 
 std::string texteIso(Date d) {

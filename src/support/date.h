@@ -17,7 +17,8 @@ struct Date {
 
 // Date from calendar parts and back (local time, no time zone). Parts out of
 // the product's range raise error 5; a date out of it, error 6.
-Date dateDe(int annee, int mois, int jour, int heure = 0, int minute = 0, int seconde = 0);
+Date dateDe(int annee, int mois, int jour, int heure = 0, int minute = 0, int seconde = 0,
+            int microsecondes = 0);
 struct PartiesDate {
   int annee, mois, jour, heure, minute, seconde;
   int jourSemaine;  // 1 Sunday .. 7 Saturday
@@ -25,7 +26,10 @@ struct PartiesDate {
 PartiesDate partiesDe(Date d);
 // Whether a count of days falls within the product's range.
 bool dateDansPlage(double jours);
-// "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"; nothing when the text is not such a date.
+// "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD", the time with a fraction of a second
+// or not, "T" for the blank and a final "Z" (ISO 8601) allowed; a time alone
+// ("HH:MM:SS") is that time of 1899-12-30, as Access holds a time. Nothing
+// when the text is not such a date (an offset from UTC among them).
 std::optional<Date> dateIso(std::string_view texte);
 std::string texteIso(Date d);
 Date maintenant();

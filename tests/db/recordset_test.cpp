@@ -608,7 +608,9 @@ TEST_F(MouvementLigneTest, AValueTheRecordCannotCarryNamesItsColumnAndRow) {
     std::int32_t numero;
     const char* description;
   } cas[] = {
-      {"1", 13, "Type incompatible (colonne DtNaiss de la table ERREURS, identifiant 1)"},
+      {"1", 13,
+       "Type incompatible : « 31/12/2024 » n'est pas une date (colonne DtNaiss de la table "
+       "ERREURS, identifiant 1)"},
       {"2", 13, "Type incompatible (colonne Qté de la table ERREURS, identifiant 2)"},
       {"3", 6, "Dépassement de capacité (colonne Qté de la table ERREURS, identifiant 3)"},
       {"4", 6, "Dépassement de capacité (colonne Grand de la table ERREURS, identifiant 4)"},

@@ -99,7 +99,21 @@ TEST(ValeurDates, IsoText) {
       {"2021-01-04 24:00:00", std::nullopt},
       {"2021-01-04 10:60:00", std::nullopt},
       {"2021-01-04 10:00", std::nullopt},
-      {"2021-01-04T10:00:00", std::nullopt},
+      {"2021-01-04T10:00:00", 44200 + 10.0 / 24},
+      {"2021-01-04T10:00:00Z", 44200 + 10.0 / 24},
+      {"2021-01-04 10:00:00.25Z", 44200 + 36000.25 / 86400},
+      {"2021-01-04T10:00:00+02:00", std::nullopt},
+      {"2021-01-04T10:00:00-05", std::nullopt},
+      {"2021-01-04Z", std::nullopt},
+      {"2021-01-04t10:00:00", std::nullopt},
+      // A time alone is that time of 1899-12-30.
+      {"12:34:56", 45296.0 / 86400},
+      {"00:00:00.5", 0.5 / 86400},
+      {"24:00:00", std::nullopt},
+      {"-01:00:00", std::nullopt},
+      {"12:34", std::nullopt},
+      // Before 1899-12-30 the fraction still runs forward from midnight.
+      {"1899-12-29 06:00:00.5", -1 - 21600.5 / 86400},
       {"2021-01-04 10:00:00.", std::nullopt},
       {"2021-01-04 10:00:00x", std::nullopt},
       {"0099-12-31", std::nullopt},
@@ -115,6 +129,27 @@ TEST(ValeurDates, IsoText) {
   }
   EXPECT_EQ(texteIso(dateDe(2021, 1, 4, 9, 5, 7)), "2021-01-04 09:05:07");
   EXPECT_EQ(texteIso(dateDe(812, 3, 4)), "0812-03-04 00:00:00");
+}
+
+// A time too close to midnight for the double of its day stays in that day:
+// 9999-12-31 23:59:59.999999 is not 10000-01-01, 0100-01-01 23:59:59.999999
+// not 0099-12-31.
+TEST(ValeurDates, LastMicrosecondStaysInItsDay) {
+  const struct {
+    Date date;
+    double jour;  // the day it must stay in
+  } cases[] = {
+      {dateDe(9999, 12, 31, 23, 59, 59, 999999), 2958465},
+      {*dateIso("9999-12-31 23:59:59.999999"), 2958465},
+      {dateDe(100, 1, 1, 23, 59, 59, 999999), -657434},
+      {dateDe(2020, 1, 2, 23, 59, 59, 999999), 43832},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(dateDansPlage(c.date.jours)) << c.date.jours;
+    EXPECT_EQ(std::trunc(c.date.jours), c.jour) << c.date.jours;
+    EXPECT_GT(std::fabs(c.date.jours - c.jour), 0.99999) << c.date.jours;
+  }
+  EXPECT_EQ(dateDe(1899, 12, 29, 6, 0, 0, 500000).jours, -1 - 21600.5 / 86400);
 }
 
 TEST(ValeurDates, NowIsLocalTime) {

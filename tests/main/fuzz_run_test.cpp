@@ -109,7 +109,7 @@ TEST(FuzzRun, DamagedInputsEndAsDesigned) {
     for (const std::string& s : sql) inst.execute(inst.registre(), {s});
 
     const auto r = inst.lance(REGENERATOR_EXE, args);
-    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2)
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2 || r.status == 3)
         << cas << ": statut " << r.status << "\n"
         << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << cas << "\n" << r.err;

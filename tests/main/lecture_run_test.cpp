@@ -176,6 +176,67 @@ TEST_P(LectureRun, NullIdentifierStopsTheTableBeforeAnyMovement) {
   EXPECT_EQ(enregistrements(inst), (std::vector<std::pair<double, std::string>>{}));
 }
 
+// SQLite tables whose rows no plain ROWID names: a column takes that name
+// (or all three names of the rowid), or the table has no rowid. Each row
+// reaches the movements once, in identifier order, over several chunks.
+TEST(LectureRunSqlite, TablesWithoutAPlainRowidGiveEachRowOnce) {
+  const struct {
+    const char* nom;
+    const char* creation;
+    const char* milieu;  // the columns named like the rowid, between ID and V
+  } cas[] = {
+      {"a column named ROWID", "CREATE TABLE RID (ID DOUBLE, ROWID INTEGER, V TEXT)", "ROWID"},
+      {"columns named rowid, oid and _rowid_",
+       "CREATE TABLE RID (ID DOUBLE, \"rowid\" TEXT, OID INTEGER, _ROWID_ REAL, V TEXT)",
+       "rowid, OID, _ROWID_"},
+      {"the same with an INTEGER PRIMARY KEY",
+       "CREATE TABLE RID (ID DOUBLE, rowid TEXT, oid INTEGER, _rowid_ REAL, V TEXT, "
+       "N INTEGER PRIMARY KEY)",
+       "rowid, oid, _rowid_"},
+      {"WITHOUT ROWID, a key of two columns",
+       "CREATE TABLE RID (ID DOUBLE NOT NULL, V TEXT NOT NULL COLLATE NOCASE, ROWID INTEGER, "
+       "PRIMARY KEY (V, ID)) WITHOUT ROWID",
+       "ROWID"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    OptionsInstallation o;
+    o.tables = {testing::tablePsp(), TableInstallation{"RID", {{"ID", "DOUBLE"}}, {}, true}};
+    const Installation inst(o);
+    const std::string base = inst.baseVolume();
+    inst.execute(base, {"DROP TABLE RID", c.creation});
+    const std::string milieu = c.milieu;
+    const auto nbMilieu = std::count(milieu.begin(), milieu.end(), ',') + 1;
+    // 40 rows, out of order; the columns named like the rowid repeat or are
+    // NULL.
+    std::vector<double> ids;
+    std::string sql = "INSERT INTO RID (ID, " + milieu + ", V) VALUES ";
+    for (int i = 0; i < 40; ++i) {
+      const int id = (i * 17) % 40 + 1;
+      std::string ligne = std::to_string(id);
+      for (int k = 0; k < nbMilieu; ++k) ligne += i % 3 == 0 ? ", NULL" : i % 2 ? ", 7" : ", 9";
+      ligne += std::string(i % 2 == 0 ? ", 'Élan " : ", 'élan ") + std::to_string(id) + "'";
+      sql += (i > 0 ? ", (" : "(") + ligne + ")";
+      ids.push_back(id);
+    }
+    inst.execute(base, {sql});
+    testing::FichierSel sel;
+    sel.libelle = "Toutes";
+    sel.version = 5;
+    testing::ecritSel(inst.dossierParam() + "/S.Sel", sel);
+
+    const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("RID", "S", {"sansmoi"}));
+    ASSERT_EQ(r.status, 0) << r.err << text::fromCp1252(inst.journal());
+    std::vector<double> lus;
+    const std::string contenu = testing::litFichier(inst.dossierParam() + "/Ovan.Mvt");
+    testing::DecodeurMvt decodeur(contenu);
+    for (const testing::EnregistrementLu& e : decodeur.tout()) lus.push_back(e.identifiant);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(lus, ids);
+    EXPECT_EQ(inst.valeur(base, "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), 40);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cibles, LectureRun, ::testing::ValuesIn(kCibles),
                          [](const auto& essai) { return essai.param.nom; });
 

@@ -106,7 +106,8 @@ TEST(LigneDeCommande, AMissingDescriptionFileIsSaidOnStandardError) {
   const std::string descriptif = inst.dossierProgramme() + "/OvTblMvt.Des";
   std::filesystem::remove(descriptif);
   const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("PSP", "S"));
-  EXPECT_EQ(r.status, 0) << r.err;
+  // TERMINE OK, but PSP's rows got no movement-file record.
+  EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find(descriptif), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("REGENERATOR_HOME"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pour PSP"), std::string::npos) << r.err;

@@ -24,11 +24,12 @@ using testing::octets;
 // Head of a record of table "ctc", identifier 1234.
 const std::string kEntete = octets("41 02  43 54 43 20 20 20 20 20  00 00 00 00 00 48 93 40");
 
-std::string enregistrement(std::string_view table,
-                           const std::vector<std::pair<int, Valeur>>& cols) {
+std::string enregistrement(std::string_view table, const std::vector<std::pair<int, Valeur>>& cols,
+                           std::vector<ValeurChangee>* changees = nullptr) {
   std::vector<ColonneMvt> colonnes;
   for (const auto& [type, valeur] : cols) colonnes.push_back({type, &valeur});
-  return enregistrementMvt(table, colonnes);
+  std::vector<ValeurChangee> ignorees;
+  return enregistrementMvt(table, colonnes, changees != nullptr ? *changees : ignorees);
 }
 
 TEST(NomMvt, UpperCasedCutOrPaddedToEightCharacters) {
@@ -208,6 +209,50 @@ TEST(EnregistrementMvt, LongestTextFitsAndOneMoreIsRefused) {
   }
 }
 
+// A value its item cannot hold as it is: the item written, and what the
+// journal will say was read and written. The other values say nothing.
+TEST(EnregistrementMvt, ValuesCarriedChangedAreReturned) {
+  const struct {
+    int type;
+    Valeur valeur;
+    const char* item;  // empty: no item
+    const char* lu;    // empty: exact
+    const char* ecrit;
+  } cases[] = {
+      {ado::adVarWChar, Valeur("a\U0001F600"), "CA 0100 0200 613F", "« a<U+1F600> »", "« a? »"},
+      {ado::adVarWChar, Valeur("e\u0301"), "CA 0100 0100 E9", "", ""},
+      {ado::adLongVarWChar, Valeur(0.30000000000000004),
+       "CB 0100 1300 302E3330303030303030303030303030303034", "", ""},
+      {ado::adDate, Valeur("0000-00-00"), "", "« 0000-00-00 »", "aucune valeur"},
+      {ado::adDBTimeStamp, Valeur("0000-00-00 00:00:00.000000"), "",
+       "« 0000-00-00 00:00:00.000000 »", "aucune valeur"},
+      {ado::adCurrency, Valeur(1.23456), "06 0100 3A30000000000000", "1.23456", "1.2346"},
+      {ado::adCurrency, Valeur("2.00015"), "06 0100 224E000000000000", "« 2.00015 »", "2.0002"},
+      {ado::adCurrency, Valeur("2.00010"), "06 0100 214E000000000000", "", ""},
+      {ado::adNumeric, Valeur(2.5), "83 0100 02000000", "2.5", "2"},
+      {ado::adNumeric, Valeur(7.0), "83 0100 07000000", "", ""},
+      {ado::adSingle, Valeur(0.30000000000000004), "04 0100 9A99993E", "0.30000000000000004",
+       "0.3"},
+      {ado::adSingle, Valeur(1.1), "04 0100 CDCC8C3F", "", ""},
+      {ado::adBoolean, Valeur(2), "0B 0100 02", "", ""},
+      {ado::adBoolean, Valeur(-255), "0B 0100 FF", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ValeurChangee> changees;
+    const std::string e =
+        enregistrement("ctc", {{ado::adInteger, Valeur(1234)}, {c.type, c.valeur}}, &changees);
+    EXPECT_EQ(hex(e), hex(kEntete + octets(c.item) + octets("FF"))) << c.lu;
+    if (std::string_view(c.lu).empty()) {
+      EXPECT_TRUE(changees.empty()) << c.item;
+    } else {
+      ASSERT_EQ(changees.size(), 1u) << c.lu;
+      EXPECT_EQ(changees[0].colonne, "1");
+      EXPECT_EQ(changees[0].lu, c.lu);
+      EXPECT_EQ(changees[0].ecrit, c.ecrit);
+    }
+  }
+}
+
 TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
   const struct {
     int type;
@@ -224,6 +269,10 @@ TEST(EnregistrementMvt, ValuesOutsideTheirTypeAreRefused) {
       {ado::adTinyInt, Valeur(-5)},
       {ado::adUnsignedTinyInt, Valeur(-1)},
       {ado::adSingle, Valeur(1e300)},
+      {ado::adBoolean, Valeur(256)},
+      {ado::adDate, Valeur(1e300)},
+      {ado::adDate, Valeur(20200102)},
+      {ado::adDBTimeStamp, Valeur(-657435)},
       {ado::adCurrency, Valeur(1e15)},
       {ado::adCurrency, Valeur(std::int64_t{1} << 62)},
       {ado::adCurrency, Valeur("922337203685477.5808")},
@@ -265,6 +314,11 @@ TEST(EnregistrementMvt, ValuesOfTheWrongKindAreRefused) {
       {ado::adCurrency, Valeur(Binaire{"x"})},
       {ado::adInteger, Valeur(Binaire{"x"})},
       {ado::adBoolean, Valeur("Vrai")},
+      {ado::adBoolean, Valeur(0.5)},
+      {ado::adDate, Valeur("2020-01-02T03:04:05+02:00")},
+      {ado::adDate, Valeur("2020-00-10 10:00:00")},
+      {ado::adDate, Valeur("-01:00:00")},
+      {ado::adDate, Valeur("10000-01-01")},
       {ado::adVarWChar, Valeur(Binaire{"x"})},
   };
   for (const auto& c : cases) {
@@ -273,8 +327,9 @@ TEST(EnregistrementMvt, ValuesOfTheWrongKindAreRefused) {
       ADD_FAILURE() << "type " << c.type << " accepté";
     } catch (const RunError& err) {
       EXPECT_EQ(err.numero(), errnum::kTypeIncompatible) << "type " << c.type;
-      EXPECT_EQ(err.description(),
-                "Type incompatible (colonne 1 de la table CTC, identifiant 1234)");
+      EXPECT_TRUE(err.description().starts_with("Type incompatible")) << err.description();
+      EXPECT_TRUE(err.description().ends_with(" (colonne 1 de la table CTC, identifiant 1234)"))
+          << err.description();
     }
   }
 }
@@ -294,7 +349,8 @@ TEST(EnregistrementMvt, ErrorsNameTheTableTheColumnAndTheRow) {
     const char* description;
   } cases[] = {
       {ligne, errnum::kTypeIncompatible,
-       "Type incompatible (colonne DtNaiss de la table CONTACTS, identifiant 1234.5)"},
+       "Type incompatible : « 2024-13-01 » n'est pas une date (colonne DtNaiss de la table "
+       "CONTACTS, identifiant 1234.5)"},
       {debordement, errnum::kDepassement,
        "Dépassement de capacité (colonne Qté de la table CONTACTS, identifiant 1234.5)"},
       {sansId, errnum::kNullIncorrect,
@@ -304,7 +360,8 @@ TEST(EnregistrementMvt, ErrorsNameTheTableTheColumnAndTheRow) {
   };
   for (const auto& c : cases) {
     try {
-      enregistrementMvt("contacts_ext", c.colonnes);
+      std::vector<ValeurChangee> changees;
+      enregistrementMvt("contacts_ext", c.colonnes, changees);
       ADD_FAILURE() << c.description;
     } catch (const RunError& err) {
       EXPECT_EQ(err.numero(), c.numero);

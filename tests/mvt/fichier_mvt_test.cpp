@@ -38,7 +38,8 @@ std::string enregistrement(double id, std::size_t taille) {
   const db::Valeur identifiant(id);
   const db::Valeur texte(std::string(taille, static_cast<char>('a' + static_cast<int>(id) % 26)));
   const ColonneMvt colonnes[] = {{db::ado::adDouble, &identifiant}, {db::ado::adVarWChar, &texte}};
-  return enregistrementMvt("ctc", colonnes);
+  std::vector<ValeurChangee> changees;
+  return enregistrementMvt("ctc", colonnes, changees);
 }
 
 void ajoute(const std::string& chemin, const std::string& e) {

@@ -30,7 +30,8 @@ std::string enregistrement(std::string_view table,
                            const std::vector<std::pair<int, Valeur>>& cols) {
   std::vector<ColonneMvt> colonnes;
   for (const auto& [type, valeur] : cols) colonnes.push_back({type, &valeur});
-  return enregistrementMvt(table, colonnes);
+  std::vector<ValeurChangee> changees;
+  return enregistrementMvt(table, colonnes, changees);
 }
 
 // Appends the records to the file as a run does, under the file's lock.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -401,6 +403,34 @@ bool CurseurMariadb::suivant() {
   return !fini_;
 }
 
+namespace {
+
+// A date, a date and time or a time as the server writes it ("2020-00-10",
+// "2020-00-10 10:00:00", "-01:00:00"), by the column's type: the client
+// library does not tell a zero DATETIME from a zero DATE.
+std::string texteServeur(const MYSQL_TIME& t, enum_mysql_timestamp_type forme) {
+  std::array<char, 64> texte{};
+  const unsigned long long heures = static_cast<unsigned long long>(t.day) * 24 + t.hour;
+  int n = 0;
+  if (forme == MYSQL_TIMESTAMP_TIME) {
+    n = std::snprintf(texte.data(), texte.size(), "%s%02llu:%02u:%02u", t.neg != 0 ? "-" : "",
+                      heures, t.minute, t.second);
+  } else if (forme == MYSQL_TIMESTAMP_DATE) {
+    n = std::snprintf(texte.data(), texte.size(), "%04u-%02u-%02u", t.year, t.month, t.day);
+  } else {
+    n = std::snprintf(texte.data(), texte.size(), "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month,
+                      t.day, t.hour, t.minute, t.second);
+  }
+  std::string resultat(texte.data(), static_cast<std::size_t>(std::max(n, 0)));
+  if (t.second_part != 0) {
+    std::snprintf(texte.data(), texte.size(), ".%06lu", t.second_part);
+    resultat += texte.data();
+  }
+  return resultat;
+}
+
+}  // namespace
+
 void CurseurMariadb::litLigne() {
   ligne_.reserve(tampons_->colonnes.size());
   for (const Tampons::Colonne& c : tampons_->colonnes) {
@@ -439,21 +469,36 @@ void CurseurMariadb::litLigne() {
           break;
         case Nature::date: {
           const MYSQL_TIME& t = c.temps;
-          // The zero date of the server is no date at all.
-          if (t.year != 0 || t.month != 0 || t.day != 0) {
-            const Date d = dateDe(static_cast<int>(t.year), static_cast<int>(t.month),
-                                  static_cast<int>(t.day), static_cast<int>(t.hour),
-                                  static_cast<int>(t.minute), static_cast<int>(t.second));
-            v = Valeur(Date{d.jours + static_cast<double>(t.second_part) / 86400e6});
+          // A date the server takes and the product has not (the zero date,
+          // a zero month or day, a year before 100) stays the server's text,
+          // for the writer that needs a date to tell it or refuse it.
+          const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(t.year)},
+                                                std::chrono::month{t.month},
+                                                std::chrono::day{t.day}};
+          if (ymd.ok() && t.year >= 100) {
+            v = Valeur(dateDe(static_cast<int>(t.year), static_cast<int>(t.month),
+                              static_cast<int>(t.day), static_cast<int>(t.hour),
+                              static_cast<int>(t.minute), static_cast<int>(t.second),
+                              static_cast<int>(t.second_part)));
+          } else {
+            v = Valeur(texteServeur(t, c.typeAdo == ado::adDBTimeStamp ? MYSQL_TIMESTAMP_DATETIME
+                                                                       : MYSQL_TIMESTAMP_DATE));
           }
           break;
         }
         case Nature::heure: {
           const MYSQL_TIME& t = c.temps;
-          const double secondes =
-              ((static_cast<double>(t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second +
-              static_cast<double>(t.second_part) / 1e6;
-          v = Valeur(Date{(t.neg != 0 ? -secondes : secondes) / 86400});
+          // A duration from midnight, 24 hours and more going on into the
+          // next days from 1899-12-30, as Access holds one. A negative one
+          // has no such date: its text is refused by the writer.
+          if (t.neg != 0) {
+            v = Valeur(texteServeur(t, MYSQL_TIMESTAMP_TIME));
+          } else {
+            const double secondes =
+                ((static_cast<double>(t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second +
+                static_cast<double>(t.second_part) / 1e6;
+            v = Valeur(Date{secondes / 86400});
+          }
           break;
         }
         case Nature::bit:

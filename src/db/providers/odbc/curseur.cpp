@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -198,14 +200,18 @@ std::optional<Valeur> nombreDe(std::string_view texte) {
 }
 
 // An amount exactly; a text that is no amount (or too large for one) stays,
-// for the movement writer to refuse it with its place.
+// for the movement writer to refuse it with its place, and one of more than
+// four decimals is the double it stands for, as the SQLite provider reads a
+// REAL, for the writer to tell it rounded.
 Valeur montantDe(std::string texte) {
   std::optional<Monnaie> m;
   try {
-    m = monnaieDe(texte);
+    if (monnaieExacte(Valeur(texte))) m = monnaieDe(texte);
   } catch (const RunError&) {
   }
-  return m ? Valeur(*m) : Valeur(std::move(texte));
+  if (m) return Valeur(*m);
+  const std::optional<double> d = doubleExactDe(texte);
+  return d ? Valeur(*d) : Valeur(std::move(texte));
 }
 
 // The value of a decimal column, from the driver's exact digits: an amount,
@@ -219,8 +225,9 @@ Valeur valeurDecimale(std::string texte, std::int32_t type) {
   return d ? Valeur(*d) : Valeur(std::move(texte));
 }
 
-// A time of day or a duration ("-06:00:00", "838:59:59.5") as a date of the
-// day 0, as the MariaDB provider gives it; a text of another form stays.
+// A time of day or a duration ("838:59:59.5") as a date from 1899-12-30, as
+// the MariaDB provider gives it; a negative one, which no date stands for,
+// and a text of another form stay texts.
 Valeur dureeDe(const std::string& texte) {
   Valeur v(texte);
   std::string_view reste(texte);
@@ -242,10 +249,10 @@ Valeur dureeDe(const std::string& texte) {
     lue = r.ec == std::errc() && r.ptr == decimales.data() + decimales.size();
     reste = {};
   }
-  if (lue && reste.empty()) {
+  if (lue && reste.empty() && !negatif) {
     const double secondes =
         static_cast<double>((parties[0] * 60 + parties[1]) * 60 + parties[2]) + fraction;
-    v = Valeur(Date{(negatif ? -secondes : secondes) / 86400});
+    v = Valeur(Date{secondes / 86400});
   }
   return v;
 }
@@ -505,8 +512,22 @@ Valeur CurseurOdbc::litValeur(SQLUSMALLINT colonne, Lecture lecture, std::int32_
       verifie(SQLGetData(stmt, colonne, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicateur),
               SQL_HANDLE_STMT, stmt, d);
       if (indicateur != SQL_NULL_DATA) {
-        const Date jour = dateDe(t.year, t.month, t.day, t.hour, t.minute, t.second);
-        v = Valeur(Date{jour.jours + static_cast<double>(t.fraction) / 86400e9});
+        // A date the product has not (a zero month or day, a year before
+        // 100) stays text, as the MariaDB provider leaves it.
+        const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(t.year)},
+                                              std::chrono::month{t.month}, std::chrono::day{t.day}};
+        if (ymd.ok() && t.year >= 100) {
+          v = Valeur(dateDe(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                            static_cast<int>(t.fraction / 1000)));
+        } else {
+          std::array<char, 64> texte{};
+          const int n =
+              std::snprintf(texte.data(), texte.size(), "%04d-%02u-%02u %02u:%02u:%02u",
+                            static_cast<int>(t.year), static_cast<unsigned>(t.month),
+                            static_cast<unsigned>(t.day), static_cast<unsigned>(t.hour),
+                            static_cast<unsigned>(t.minute), static_cast<unsigned>(t.second));
+          v = Valeur(std::string(texte.data(), static_cast<std::size_t>(std::max(n, 0))));
+        }
       }
       break;
     }

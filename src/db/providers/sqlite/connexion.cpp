@@ -500,4 +500,58 @@ std::vector<InfoIndex> ConnexionSqlite::index(std::string_view table) {
   return resultat;
 }
 
+std::vector<std::string> ConnexionSqlite::cleLigne(std::string_view table) {
+  std::string nom;
+  const std::string schema = schemaDe(table, nom);
+  {
+    Instruction source = prepareInterne(
+        "SELECT type, sql FROM " + nomCite(schema) + ".sqlite_master WHERE name = ?1", {nom});
+    const bool trouve = verifie(lien_->db, sqlite3_step(source.get()), *erreurs_) == SQLITE_ROW;
+    if (!trouve || colonneTexte(source.get(), 0) != "table" ||
+        text::upper(colonneTexte(source.get(), 1)).starts_with("CREATE VIRTUAL")) {
+      return {};
+    }
+  }
+  std::vector<std::string> noms;
+  std::vector<std::string> cle;  // in the key's order
+  bool cleEntiere = false;
+  {
+    Instruction colonnes = prepareInterne(
+        "SELECT name, type, pk FROM pragma_table_xinfo(?1, ?2) ORDER BY pk, cid", {nom, schema});
+    while (verifie(lien_->db, sqlite3_step(colonnes.get()), *erreurs_) == SQLITE_ROW) {
+      noms.push_back(colonneTexte(colonnes.get(), 0));
+      if (sqlite3_column_int(colonnes.get(), 2) > 0) {
+        cle.push_back(noms.back());
+        cleEntiere = text::upper(text::trim(colonneTexte(colonnes.get(), 1))) == "INTEGER";
+      }
+    }
+  }
+  // The index of the primary key: a WITHOUT ROWID table is that index, whose
+  // columns never include the rowid (-1); none for an INTEGER PRIMARY KEY.
+  bool indexCle = false;
+  bool avecRowid = true;
+  {
+    Instruction liste = prepareInterne(
+        "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'pk'", {nom, schema});
+    if (verifie(lien_->db, sqlite3_step(liste.get()), *erreurs_) == SQLITE_ROW) {
+      indexCle = true;
+      Instruction info =
+          prepareInterne("SELECT COUNT(*) FROM pragma_index_xinfo(?1, ?2) WHERE cid = -1",
+                         {colonneTexte(liste.get(), 0), schema});
+      verifie(lien_->db, sqlite3_step(info.get()), *erreurs_);
+      avecRowid = sqlite3_column_int(info.get(), 0) > 0;
+    }
+  }
+  // Its key columns are declared NOT NULL by SQLite itself.
+  if (!avecRowid) return cle;
+  for (const std::string_view rowid : {"rowid", "_rowid_", "oid"}) {
+    const bool pris = std::any_of(noms.begin(), noms.end(), [&](const std::string& n) {
+      return text::equalsNoCase(n, rowid);
+    });
+    if (!pris) return {std::string(rowid)};
+  }
+  if (cle.size() == 1 && cleEntiere && !indexCle) return cle;
+  return {};
+}
+
 }  // namespace regen::db::sqlite

@@ -44,6 +44,11 @@ class ConnexionSqlite final : public Connexion {
   std::string fichierDeTable(std::string_view table) override;
   std::vector<InfoChamp> colonnes(std::string_view table) override;
   std::vector<InfoIndex> index(std::string_view table) override;
+  // The row's own number under a name that no column takes (rowid, _rowid_,
+  // oid, or the INTEGER PRIMARY KEY that stands for it); the primary key of a
+  // WITHOUT ROWID table. None for a view, a virtual table, or a table whose
+  // columns take every name of its rowid and that has no alias for it.
+  std::vector<std::string> cleLigne(std::string_view table) override;
 
   const std::vector<ErreurProvider>& erreurs() const override { return *erreurs_; }
   void effaceErreurs() override { erreurs_->clear(); }

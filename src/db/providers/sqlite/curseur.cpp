@@ -66,7 +66,9 @@ Valeur valeurBrute(sqlite3_stmt* instruction, int i) {
 // and time is a date (NOW(), the maximum of a date column...).
 Valeur valeurLibre(sqlite3_stmt* instruction, int i) {
   Valeur v = valeurBrute(instruction, i);
-  if (v.estTexte() && std::get<std::string>(v.brut()).size() == 19) {
+  // Only the form the base stores dates in: another text stays a text.
+  if (v.estTexte() && std::get<std::string>(v.brut()).size() == 19 &&
+      std::get<std::string>(v.brut())[10] == ' ') {
     const auto date = dateIso(std::get<std::string>(v.brut()));
     if (date) v = Valeur(*date);
   }
@@ -74,11 +76,12 @@ Valeur valeurLibre(sqlite3_stmt* instruction, int i) {
 }
 
 // An amount exactly, from an integer, a decimal text or a double's shortest
-// decimal form; a value that is no amount stays as it is, for the writer that
-// needs an amount to refuse it with its place.
+// decimal form; a value that is no amount, or one of more than four decimals,
+// stays as it is, for the writer that needs an amount to refuse it with its
+// place or tell it rounded.
 Valeur montant(Valeur v) {
   try {
-    if (!v.estNull()) v = Valeur(v.enMonnaie());
+    if (!v.estNull() && monnaieExacte(v)) v = Valeur(v.enMonnaie());
   } catch (const RunError&) {
   }
   return v;
@@ -100,16 +103,19 @@ Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
   if (type == ado::adCurrency) {
     v = montant(std::move(v));
   } else if (type == ado::adDate) {
-    if (nombre) {
+    // A number of days out of the product's dates stays a number, for the
+    // writer that needs a date to refuse it.
+    if (nombre && dateDansPlage(sqlite3_column_double(instruction, i))) {
       v = Valeur(Date{sqlite3_column_double(instruction, i)});
     } else if (stockage == SQLITE_TEXT) {
       std::string t = texteColonne(instruction, i);
       const auto date = dateIso(t);
       v = date ? Valeur(*date) : Valeur(std::move(t));
     }
-  } else if (type == ado::adBoolean && nombre) {
-    // The Access engine's true is -1.
-    v = Valeur(static_cast<std::int64_t>(sqlite3_column_double(instruction, i) != 0 ? -1 : 0));
+  } else if (type == ado::adBoolean && stockage == SQLITE_INTEGER &&
+             sqlite3_column_int64(instruction, i) == 1) {
+    // The Access engine's true is -1; another number stays as it is.
+    v = Valeur(std::int64_t{-1});
   } else if (estTypeReel(type) && stockage == SQLITE_INTEGER) {
     v = reelOuEntier(instruction, i);
   } else if (estTypeReel(type) && stockage == SQLITE_FLOAT) {
@@ -118,7 +124,7 @@ Valeur valeurTypee(sqlite3_stmt* instruction, int i, std::int32_t type) {
     if (stockage == SQLITE_INTEGER) {
       v = Valeur(std::to_string(sqlite3_column_int64(instruction, i)));
     } else if (stockage == SQLITE_FLOAT) {
-      v = Valeur(text::formatNumber(sqlite3_column_double(instruction, i)));
+      v = Valeur(text::shortestNumber(sqlite3_column_double(instruction, i)));
     } else if (stockage == SQLITE_TEXT) {
       v = Valeur(texteColonne(instruction, i));
     }

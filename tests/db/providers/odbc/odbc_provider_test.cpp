@@ -559,7 +559,8 @@ std::string itemOuErreur(const Lecture& l, std::size_t ligne, std::size_t i) {
   const ColonneMvt colonnes[] = {{l.champs[0].type, &v[0], l.champs[0].nom},
                                  {l.champs[i].type, &v[i], l.champs[i].nom}};
   try {
-    return enregistrementMvt("T", colonnes);
+    std::vector<ValeurChangee> changees;
+    return enregistrementMvt("T", colonnes, changees);
   } catch (const RunError& e) {
     return "erreur " + std::to_string(e.numero()) + " " + e.description();
   }
@@ -600,6 +601,13 @@ TEST_P(OdbcTest, EveryColumnTypeReadsAsTheNativeProviderReadsIt) {
         << c.declare;
     for (std::size_t r = 0; r <= nbLignes; ++r) {
       const std::string ou = std::string(c.declare) + ", ligne " + std::to_string(r + 1);
+      // The MariaDB ODBC driver hands a zero date as NULL: the native reader
+      // gives its text, which the movement writer tells.
+      const Valeur& n = native.lignes[r][i];
+      if (odbc.lignes[r][i].estNull() && n.estTexte() &&
+          std::get<std::string>(n.brut()).starts_with("0000-00-00")) {
+        continue;
+      }
       EXPECT_EQ(odbc.lignes[r][i], native.lignes[r][i]) << ou;
       if (c.typeOdbc == 0) {
         EXPECT_EQ(itemOuErreur(odbc, r, i), itemOuErreur(native, r, i)) << ou;
@@ -684,9 +692,10 @@ TEST_P(OdbcServeurTest, WithoutTheEnginesOwnTypesColumnsAreTypedByTheirSqlTypes)
        Valeur("-12345678901234567890.0123456789")},
       {"DATE", "'2024-02-29'", ado::adDate, Valeur(db::dateDe(2024, 2, 29))},
       {"DATETIME(6)", "'1899-12-29 06:00:00.250000'", ado::adDBTimeStamp,
-       Valeur(db::Date{-1.25 + quartDHeure})},
+       // Before 1899-12-30 the time runs away from 0: 06:00:00.25 is past -1.25.
+       Valeur(db::Date{-1.25 - quartDHeure})},
       {"DATETIME", "'0000-00-00 00:00:00'", ado::adDBTimeStamp, Valeur()},
-      {"TIME", "'-06:00:00'", ado::adDate, Valeur(db::Date{-0.25})},
+      {"TIME", "'-06:00:00'", ado::adDate, Valeur("-06:00:00")},
       {"TIME(3)", "'838:59:59.5'", ado::adDate, Valeur(db::Date{(838 * 3600 + 3599.5) / 86400})},
       {"BIT(1)", "1", ado::adBoolean, Valeur(-1)},
       {"CHAR(5)", "'ab'", ado::adChar, Valeur("ab")},
