@@ -17,6 +17,7 @@
 
 #include "installation/installation.h"
 #include "installation/selection_ecriture.h"
+#include "platform/fichiers.h"
 #include "platform/texte.h"
 #include "support/run_error.h"
 
@@ -193,6 +194,22 @@ std::string baseLisible(const installation::Installation& inst) {
   return texte;
 }
 
+// The regenerator built beside this program (the build tree's, or an
+// installed one in the same folder), so that the command shown runs as it is
+// printed; its bare name when there is none.
+std::string programmeConstruit() {
+  const std::filesystem::path ici = files::executableFolder();
+  std::string programme = "regenerator";
+  for (const std::filesystem::path& p : {ici / "../src/regenerator", ici / "regenerator"}) {
+    std::error_code ec;
+    const std::filesystem::path vrai = std::filesystem::canonical(p, ec);
+    if (!ec && programme == "regenerator" && std::filesystem::is_regular_file(vrai, ec)) {
+      programme = vrai.string();
+    }
+  }
+  return programme;
+}
+
 int lance(int argc, char** argv) {
   std::string dossier;
   int lignes = kLignesParDefaut;
@@ -288,8 +305,8 @@ int lance(int argc, char** argv) {
             << "  tables CTC (" << lignes << " lignes, mouvementable), PSP (mouvementable), ART ("
             << lignes / 2 + 1 << " lignes)\n"
             << "Pour lancer une regeneration depuis ce dossier :\n"
-            << "  cd " << inst.racine() << " && REGENERATOR_HOME=" << inst.dossierProgramme()
-            << " regenerator";
+            << "  cd " << inst.racine() << " && REGENERATOR_HOME=" << inst.dossierProgramme() << " "
+            << programmeConstruit();
   for (const std::string& a : inst.ligneDeCommande("CTC;ART", "TOUS")) {
     std::cout << " '" << text::replaceAll(a, "'", "'\\''") << "'";
   }
