@@ -4,6 +4,7 @@
 // number of rows (in an SQLite file, or in a database of a MariaDB server),
 // the query builder's dictionary and saved selections of several file
 // versions. Prints the command line of a run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -124,6 +125,7 @@ std::vector<std::string> lignesCtc(int n) {
 
 std::vector<std::string> lignesArt(int n) {
   std::vector<std::string> lignes;
+  lignes.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) {
     lignes.push_back(text::formatNumber(1 + i) + ", " + texteSql("Article n°" + std::to_string(i)) +
                      ", " + text::formatNumber((i % 500) * 0.1 + 1));

@@ -493,7 +493,8 @@ std::vector<std::string> parametresNonCompris() {
     if (positionnel && parmi(mot, kDrapeaux)) {
       // A flag, as it is usually written.
     } else if (positionnel && parmi(mot, kParametresConnus)) {
-      texte = mot + " : valeur attendue (" + mot + "=...)";
+      texte = mot;
+      texte.append(" : valeur attendue (").append(mot).append("=...)");
     } else if (positionnel) {
       const auto proche = apresPwd ? std::nullopt : nomProche(mot);
       texte = inconnu(proche && nomMontrable(mot, false) ? mot : "", i, proche);
@@ -737,9 +738,9 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
     parametres.volume = paramsCmd.getP("volume");
     parametres.utl = paramsCmd.getP("utl");
     try {
+      rapport = destinationRapport();
       parametres = litParametres();
       if (motDePasse) parametres.pwd = std::move(*motDePasse);
-      rapport = destinationRapport();
       // Found before any row is written: the report comes after them all.
       if (rapport && *rapport != "-") verifieDossierRapport(*rapport);
       // Without the product settings file in the current folder, the settings
@@ -759,7 +760,8 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       if (bilan.reprise) bilan.reprise->supprime();
       if (parametres.essai) journal->add("Essai : aucun mouvement écrit");
       journal->add("TERMINE OK");
-      annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
+      // A trial's plan is its summary.
+      if (!parametres.essai) annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
     } catch (const ErreurUsage& e) {
       errCapte(e);
       sortie = kSortieUsage;
@@ -799,8 +801,8 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
                                  sortie == kSortieAbandon ? "ABANDON" : "ECHOUE", sortie));
         });
       }
+      if (bilan.reprise) annonceReprise(bilan.reprise->chemin());
       journal->add("ECHOUE");
-      if (bilan.reprise && sortie != kSortieUsage) annonceReprise(bilan.reprise->chemin());
     }
   }
   return sortie;

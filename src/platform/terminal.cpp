@@ -138,27 +138,28 @@ ConsoleOverride::~ConsoleOverride() {
 
 std::optional<std::string> readSecret(std::string_view prompt) {
   std::optional<std::string> secret;
-  struct termios sansEcho {};
   const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &avantSecret) == 0;
   std::array<struct sigaction, std::size(kSignauxSecret)> avant{};
   if (terminal) {
-    // The prompt goes where the typing is seen, even when standard error is
-    // a log file.
-    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
-    const int vers = tty >= 0 ? tty : STDERR_FILENO;
-    const std::string texte(prompt);
-    [[maybe_unused]] const auto ecrits = ::write(vers, texte.data(), texte.size());
     struct sigaction action {};
     action.sa_handler = rendEchoPuisTermine;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < avant.size(); ++i) {
       ::sigaction(kSignauxSecret[i], &action, &avant[i]);
     }
-    sansEcho = avantSecret;
+    // The echo goes before the prompt is shown, and what is typed ahead is
+    // kept: the answer may come as soon as the prompt is seen.
+    struct termios sansEcho = avantSecret;
     sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     sansEcho.c_lflag |= ECHONL;
     echoCoupe = 1;
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &sansEcho);
+    // The prompt goes where the typing is seen, even when standard error is
+    // a log file.
+    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+    const std::string texte(prompt);
+    [[maybe_unused]] const auto ecrits =
+        ::write(tty >= 0 ? tty : STDERR_FILENO, texte.data(), texte.size());
     if (tty >= 0) ::close(tty);
   }
   std::string ligne;
@@ -167,7 +168,7 @@ std::optional<std::string> readSecret(std::string_view prompt) {
     secret = std::move(ligne);
   }
   if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avantSecret);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &avantSecret);
     echoCoupe = 0;
     for (std::size_t i = 0; i < avant.size(); ++i) {
       ::sigaction(kSignauxSecret[i], &avant[i], nullptr);

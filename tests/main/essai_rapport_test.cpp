@@ -304,15 +304,16 @@ TEST(Rapport, ParametersThatDoNotReadEndInAReportOfTheError) {
     std::vector<std::string> autres;
     std::string description;
   } cas[] = {
-      {{"idserveurmax=abc", "rapport=" + rapport}, "Paramètre idserveurmax invalide : \"abc\""},
-      {{"rapport"}, "Paramètre rapport invalide : \"rapport\""},
+      {{"idserveurmax=abc", "rapport=" + rapport},
+       "Paramètre idserveurmax invalide : \"abc\" (un identifiant écrit en chiffres, 2000000)"},
+      {{"rapport"}, "rapport : valeur attendue (rapport=...)"},
   };
   for (const auto& c : cas) {
     std::filesystem::remove(rapport);
     std::vector<std::string> args = inst.ligneDeCommande("PSP");
     args.insert(args.end(), c.autres.begin(), c.autres.end());
     const auto r = inst.lance(REGENERATOR_EXE, args);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.description), std::string::npos) << r.err;
     if (c.autres.size() > 1) {
       EXPECT_EQ(testing::litRapport(rapport).at("erreur").at("description"), c.description);
