@@ -120,9 +120,11 @@ TEST(InstallationCMake, PutsBothCommandsAndTheirManualPagesInPlace) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char* commande : {"regenerator", "lecteur_mvt"}) {
     const std::string binaire = prefixe / "bin/" + commande;
-    const ResultatProcessus v = lanceProgramme(binaire, {"--version"}, {}, prefixe.chemin());
-    EXPECT_EQ(v.status, 0) << commande << "\n" << v.err;
-    EXPECT_EQ(v.out.rfind(std::string(commande) + " 1.", 0), 0u) << v.out;
+    for (const char* option : {"--version", "-V"}) {
+      const ResultatProcessus v = lanceProgramme(binaire, {option}, {}, prefixe.chemin());
+      EXPECT_EQ(v.status, 0) << commande << " " << option << "\n" << v.err;
+      EXPECT_EQ(v.out.rfind(std::string(commande) + " 1.", 0), 0u) << option << ": " << v.out;
+    }
 
     const std::string page = litFichier(prefixe / "share/man/man1/" + commande + ".1");
     ASSERT_FALSE(page.empty()) << commande;
