@@ -303,9 +303,10 @@ void frmPtr::dessine() {
     contenu.rate = c.lblDebit;
     contenu.remaining = c.lblReste;
     contenu.hint = c.btnAbandonVisible ? std::string(kIndiceAbandon) : c.lblEtat;
+    // In the title, whose end a narrow terminal keeps: the base and how long.
     const EtatProgression& e = etat();
     if (!e.attente.empty() && maintenant() - e.attenteDite < kAttenteRecente) {
-      contenu.hint = e.attente + (c.btnAbandonVisible ? " ; " + contenu.hint : "");
+      contenu.title += " : " + e.attente;
     }
     terminal::drawStatus(contenu);
     surEcran_ = true;

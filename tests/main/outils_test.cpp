@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/provider.h"
 #include "platform/verrou.h"
 #include "support/process.h"
 
@@ -260,6 +261,42 @@ TEST(ProgressionTerminal, EightyColumnsShowTheRateAndTheTimeLeft) {
     debut = fin + 1;
   }
   EXPECT_TRUE(debitEtReste) << s;
+}
+
+// A base held by another program while the volume opens: the terminal is
+// told that the run waits, on which base and for how long, then the run goes
+// on once the base is free.
+TEST(ProgressionTerminal, ABaseHeldByAnotherProgramIsShownWithTheWait) {
+  const DossierTemp dossier;
+  const std::string racine = dossier / "exemple";
+  const ResultatProcessus installe =
+      lanceProgramme(INSTALLATION_EXEMPLE_EXE, {racine, "--lignes", "30", "--pwd", "exemple"}, {},
+                     dossier.chemin());
+  ASSERT_EQ(installe.status, 0) << installe.err;
+  const std::string base = racine + "/volume1/prospects.mdb";
+  db::ParamsConnexion p;
+  p.dialecte = 0;
+  p.base = base;
+  auto autre = db::creeConnexion("sqlite");
+  autre->ouvre(p);
+  autre->execute("BEGIN IMMEDIATE");
+  Terminal t(REGENERATOR_EXE,
+             {"volume=VOLUME1", "tbls=CTC", "ini=ovan.ini,OVAN-CONTACT", "modul=1", "utl=ADMIN",
+              "pwd=exemple", "sel=TOUS"},
+             {{"REGENERATOR_HOME", racine + "/programme"}, {"LC_ALL", "C.UTF-8"}}, racine, 250);
+  ASSERT_TRUE(t.lance());
+  bool libere = false;
+  t.lit(std::chrono::seconds(60), [&](auto) {
+    if (!libere && contient(t.sortie(), " depuis 00:00:01")) {
+      autre->execute("ROLLBACK");
+      libere = true;
+    }
+  });
+  EXPECT_TRUE(libere) << t.sortie();
+  EXPECT_EQ(t.status(), 0) << t.sortie();
+  EXPECT_TRUE(
+      contient(t.sortie(), "table CTC : attend le verrou de la base " + base + " depuis 00:00:01"))
+      << t.sortie();
 }
 
 // "pwd=-" on a terminal asks for the password and does not show it as it is

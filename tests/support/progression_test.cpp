@@ -212,6 +212,21 @@ TEST_F(Progression, OffATerminalAPlainLineEveryTenSecondsAtMost) {
   }
 }
 
+// On a terminal, a wait told while a table counts is drawn at once after its
+// title, and goes from the line once it is no longer told.
+TEST_F(Progression, AWaitForALockIsDrawnOnTheLineWhileItLasts) {
+  auto fenetre = ptrOuvre(10, kTitre, true, true);
+  signaleAttente("le verrou de la base /srv/b.mdb", seconds(2));
+  EXPECT_NE(
+      derniereLigne().find(kTitre + " : attend le verrou de la base /srv/b.mdb depuis 00:00:02"),
+      std::string::npos)
+      << derniereLigne();
+  avance(seconds(1));
+  fenetre->PTR().ptrInc(1);
+  EXPECT_EQ(derniereLigne().find("attend "), std::string::npos) << derniereLigne();
+  fenetre->ptrFin(false);
+}
+
 TEST_F(Progression, RedrawnAtMostEveryHalfSecondNeverOncePerRow) {
   const auto fenetre = ptrOuvre(100000, kTitre, true, true);
   cPtr& ptr = fenetre->PTR();
