@@ -67,7 +67,9 @@ build=${BUILD_DIR:-build-exemple}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREGENERATOR_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target regenerator installation_exemple lecteur_mvt
+# With the manual pages, so that `cmake --install "$build"` finds everything.
+cmake --build "$build" -j "$(nproc)" --target regenerator installation_exemple lecteur_mvt \
+  pages_manuel
 bin=$(cd "$build" && pwd)
 
 # Absent or empty here, or marked as made by this script.
@@ -112,4 +114,8 @@ if command -v sqlite3 >/dev/null; then
   sqlite3 "$racine/volume1/prospects.mdb" \
     "SELECT '  ' || NOMTBL || ' ' || COUNT(*) || ' mouvements' FROM MVTS_OVAN GROUP BY NOMTBL"
 fi
+echo
+echo "== et ensuite"
+echo "  programme construit : $bin/src/regenerator (--help ; man -l $bin/tools/man/regenerator.1)"
+echo "  l'installer (dans ~/.local/bin) : cmake --install $bin --prefix ~/.local"
 exit "$statut"

@@ -4,6 +4,7 @@
 // number of rows (in an SQLite file, or in a database of a MariaDB server),
 // the query builder's dictionary and saved selections of several file
 // versions. Prints the command line of a run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +18,7 @@
 
 #include "installation/installation.h"
 #include "installation/selection_ecriture.h"
+#include "platform/fichiers.h"
 #include "platform/texte.h"
 #include "support/run_error.h"
 
@@ -123,6 +125,7 @@ std::vector<std::string> lignesCtc(int n) {
 
 std::vector<std::string> lignesArt(int n) {
   std::vector<std::string> lignes;
+  lignes.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) {
     lignes.push_back(text::formatNumber(1 + i) + ", " + texteSql("Article n°" + std::to_string(i)) +
                      ", " + text::formatNumber((i % 500) * 0.1 + 1));
@@ -191,6 +194,22 @@ std::string baseLisible(const installation::Installation& inst) {
             " (utilisateur " + serveur->utilisateur + ")";
   }
   return texte;
+}
+
+// The regenerator built beside this program (the build tree's, or an
+// installed one in the same folder), so that the command shown runs as it is
+// printed; its bare name when there is none.
+std::string programmeConstruit() {
+  const std::filesystem::path ici = files::executableFolder();
+  std::string programme = "regenerator";
+  for (const std::filesystem::path& p : {ici / "../src/regenerator", ici / "regenerator"}) {
+    std::error_code ec;
+    const std::filesystem::path vrai = std::filesystem::canonical(p, ec);
+    if (!ec && programme == "regenerator" && std::filesystem::is_regular_file(vrai, ec)) {
+      programme = vrai.string();
+    }
+  }
+  return programme;
 }
 
 int lance(int argc, char** argv) {
@@ -288,8 +307,8 @@ int lance(int argc, char** argv) {
             << "  tables CTC (" << lignes << " lignes, mouvementable), PSP (mouvementable), ART ("
             << lignes / 2 + 1 << " lignes)\n"
             << "Pour lancer une regeneration depuis ce dossier :\n"
-            << "  cd " << inst.racine() << " && REGENERATOR_HOME=" << inst.dossierProgramme()
-            << " regenerator";
+            << "  cd " << inst.racine() << " && REGENERATOR_HOME=" << inst.dossierProgramme() << " "
+            << programmeConstruit();
   for (const std::string& a : inst.ligneDeCommande("CTC;ART", "TOUS")) {
     std::cout << " '" << text::replaceAll(a, "'", "'\\''") << "'";
   }

@@ -43,7 +43,7 @@ void aide(std::ostream& out) {
       << "  --depuis OCTET   commence à l'octet OCTET (0 : le début) ; avec la taille\n"
       << "                   du fichier notée avant un passage, lit ce qu'il a ajouté\n"
       << "  -h, --help       cette aide\n"
-      << "  --version        la version\n\n"
+      << "  -V, --version    la version\n\n"
       << "S'arrête au premier enregistrement tronqué ou corrompu en indiquant l'octet\n"
       << "fautif ; code de sortie 0 quand tout le fichier a été lu, 1 sinon, 2 pour\n"
       << "une ligne de commande erronée.\n";
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
       demande.resume = true;
     } else if (options && (arg == "--help" || arg == "-h")) {
       aideDemandee = true;
-    } else if (options && arg == "--version") {
+    } else if (options && (arg == "--version" || arg == "-V")) {
       versionDemandee = true;
     } else if (options && arg == "--depuis") {
       if (i + 1 < argc) {

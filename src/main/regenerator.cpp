@@ -1,9 +1,11 @@
 #include "main/regenerator.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <ctime>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include "mvt/volume.h"
 #include "platform/fichiers.h"
 #include "platform/ligne_etat.h"
+#include "platform/terminal.h"
 #include "platform/texte.h"
 #include "support/cparams.h"
 #include "support/erreurs.h"
@@ -69,16 +73,31 @@ struct ParametresRun {
   std::int32_t lot = 0;  // rows whose movements are written together; 0: row by row
 };
 
-[[noreturn]] void parametreInvalide(std::string_view nom, std::string_view valeur) {
-  raiseError(errnum::kMessage,
-             "Paramètre " + std::string(nom) + " invalide : \"" + std::string(valeur) + "\"");
+// A value the program cannot read: a usage error, told before anything is
+// touched. `attendu` says what would do.
+class ErreurUsage : public RunError {
+ public:
+  using RunError::RunError;
+};
+
+[[noreturn]] void parametreInvalide(std::string_view nom, std::string_view valeur,
+                                    std::string_view attendu) {
+  throw ErreurUsage(errnum::kMessage, "",
+                    "Paramètre " + std::string(nom) + " invalide : \"" + std::string(valeur) +
+                        "\" (" + std::string(attendu) + ")");
+}
+
+constexpr std::string_view kModulAttendu = "1 OVAN-Contact, 2 OVAN-Agent ou 4 OVAN-Catalogue";
+
+std::optional<double> nombre(const std::string& valeur) {
+  return text::parseNumber(valeur,
+                           reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
 }
 
 // A 16-bit integer as the product converts one: rounded, halves to the even one.
-std::int16_t litEntier16(std::string_view nom, const std::string& valeur) {
-  const auto n = text::parseNumber(
-      valeur, reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
-  if (!n || *n < -32768.5 || *n >= 32767.5) parametreInvalide(nom, valeur);
+std::int16_t litModul(const std::string& valeur) {
+  const auto n = nombre(valeur);
+  if (!n || *n < -32768.5 || *n >= 32767.5) parametreInvalide("modul", valeur, kModulAttendu);
   return static_cast<std::int16_t>(std::nearbyint(*n));
 }
 
@@ -86,16 +105,17 @@ std::int16_t litEntier16(std::string_view nom, const std::string& valeur) {
 // 1 to kLotMax.
 std::int32_t litLot(const std::string& valeur) {
   if (text::trim(valeur).empty()) return kLotDefaut;
-  const auto n = text::parseNumber(
-      valeur, reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
-  if (!n || *n < 1 || *n > kLotMax || *n != std::floor(*n)) parametreInvalide("lot", valeur);
+  const auto n = nombre(valeur);
+  if (!n || *n < 1 || *n > kLotMax || *n != std::floor(*n)) {
+    parametreInvalide("lot", valeur,
+                      "un nombre entier de lignes par lot, de 1 à " + std::to_string(kLotMax));
+  }
   return static_cast<std::int32_t>(*n);
 }
 
-double litDouble(std::string_view nom, const std::string& valeur) {
-  const auto n = text::parseNumber(
-      valeur, reglages().sepDecimal.empty() ? '.' : reglages().sepDecimal.front());
-  if (!n) parametreInvalide(nom, valeur);
+double litIdServeurMax(const std::string& valeur) {
+  const auto n = nombre(valeur);
+  if (!n) parametreInvalide("idserveurmax", valeur, "un identifiant écrit en chiffres, 2000000");
   return *n;
 }
 
@@ -108,10 +128,10 @@ ParametresRun litParametres() {
   p.tbls = paramsCmd.getP("tbls");
   p.sel = paramsCmd.getP("sel");
   if (paramsCmd.existe("idserveurmax") > 0) {
-    p.idServeurMax = litDouble("idserveurmax", paramsCmd.getP("idserveurmax"));
+    p.idServeurMax = litIdServeurMax(paramsCmd.getP("idserveurmax"));
   }
   p.sansMoi = paramsCmd.existe("sansmoi") > 0;
-  p.modul = litEntier16("modul", paramsCmd.getP("modul"));
+  p.modul = litModul(paramsCmd.getP("modul"));
   p.reprise = paramsCmd.existe("reprise") > 0;
   p.essai = paramsCmd.existe("essai") > 0;
   // "lot" alone is a lone word: paramVal gives it no value.
@@ -227,13 +247,12 @@ void ouvreVolume(const ParametresRun& run, Bilan& bilan) {
   vlmChoisitModule(run.modul);
   const std::string& descriptif = etatMvt().descriptifAbsent;
   if (!descriptif.empty()) {
-    avertit(
-        bilan, descriptif + " introuvable, aucune table n'y est déclarée mouvementable",
-        std::string(" (dossier du programme : ") +
-            (std::getenv("REGENERATOR_HOME") ? "REGENERATOR_HOME"
-                                             : "celui de l'exécutable, REGENERATOR_HOME absent") +
-            ")",
-        false);
+    avertit(bilan, descriptif + " introuvable, aucune table n'y est déclarée mouvementable",
+            std::string(" (dossier du programme : ") +
+                (std::getenv("REGENERATOR_HOME") ? "REGENERATOR_HOME"
+                                                 : "REGENERATOR_HOME absent, voir --help") +
+                ")",
+            false);
   }
   if (!vlmBaseMvt()) {
     errCourante = ErrRec{errnum::kMessage, "", "BDD Mouvementée non initialisée", ""};
@@ -250,6 +269,31 @@ ParametresReprise parametresReprise(const ParametresRun& run) {
   return p;
 }
 
+// Whether `tables` changes only tables the resumed run never began, as when
+// a misspelt name that failed is corrected: the tables done come first, in
+// their order, then the table in hand when some of its rows are written.
+bool tablesCorrigees(const PointReprise& depart, const std::vector<std::string>& tables) {
+  const std::vector<std::string>& faites = depart.tablesFaites;
+  const std::size_t commencees = faites.size() + (depart.position ? 1 : 0);
+  return tables.size() >= commencees && std::equal(faites.begin(), faites.end(), tables.begin()) &&
+         (!depart.position || tables[faites.size()] == depart.tableEnCours);
+}
+
+// The checkpoint's value of the parameter `nom`, as it is written on the
+// command line.
+std::string valeurReprise(const ParametresReprise& p, const std::string& nom) {
+  std::string valeur;
+  if (nom == "volume") valeur = p.volume;
+  if (nom == "sel") valeur = p.sel;
+  if (nom == "modul") valeur = std::to_string(p.modul);
+  if (nom == "idserveurmax") valeur = text::formatNumber(p.idServeurMax);
+  if (nom == "sansmoi") valeur = p.sansMoi ? "présent" : "absent";
+  for (std::size_t i = 0; nom == "tbls" && i < p.tables.size(); ++i) {
+    valeur += (i == 0 ? "" : ";") + p.tables[i];
+  }
+  return valeur;
+}
+
 // The checkpoint a run resumes: with `reprise`, the volume's checkpoint of
 // the same parameters; none without `reprise`, or when there is none (said).
 std::optional<PointReprise> repriseDeDepart(const ParametresRun& run, const std::string& chemin,
@@ -260,13 +304,27 @@ std::optional<PointReprise> repriseDeDepart(const ParametresRun& run, const std:
     if (!depart) {
       avertit(bilan,
               "reprise : aucun point de reprise " + chemin + ", toutes les lignes sont traitées");
-    } else if (const std::string diff =
-                   parametreDifferent(depart->parametres, parametresReprise(run));
-               !diff.empty()) {
-      raiseError(
-          errnum::kMessage,
-          "reprise : le paramètre " + diff + " diffère de celui du point de reprise " + chemin,
-          programName());
+    } else {
+      const ParametresReprise courant = parametresReprise(run);
+      std::string diff = parametreDifferent(depart->parametres, courant);
+      if (diff == "tbls" && tablesCorrigees(*depart, courant.tables)) {
+        PointReprise corrige = *depart;
+        corrige.parametres.tables = courant.tables;
+        diff = parametreDifferent(corrige.parametres, courant);
+        if (diff.empty()) {
+          avertit(bilan, "reprise : tbls corrigé après les tables déjà traitées, reprise acceptée");
+          depart = std::move(corrige);
+        }
+      }
+      if (!diff.empty()) {
+        raiseError(errnum::kMessage,
+                   "reprise : le paramètre " + diff + " diffère de celui du point de reprise " +
+                       chemin + " ; relancez avec les mêmes paramètres (" + diff + " : " +
+                       valeurReprise(depart->parametres, diff) +
+                       ") et reprise, ou supprimez ce fichier pour tout refaire sans reprise "
+                       "(rien n'est perdu que du temps)",
+                   programName());
+      }
     }
   }
   return depart;
@@ -376,10 +434,12 @@ void traiteVolume(const ParametresRun& run, Bilan& bilan, bool planSurErreur) {
   }
 }
 
-// Every parameter the program reads; any other name is reported.
+// Every parameter the program reads; any other name ends the run.
 constexpr std::string_view kParametresConnus[] = {
     "volume",       "tbls",    "ini",       "modul",   "utl",   "pwd",     "sel",
     "idserveurmax", "sansmoi", "silencieu", "reprise", "essai", "rapport", "lot"};
+// Those that may stand alone, as a word without "=".
+constexpr std::string_view kDrapeaux[] = {"sansmoi", "silencieu", "reprise", "essai", "lot"};
 
 std::string listeParametresConnus() {
   std::string liste;
@@ -389,21 +449,89 @@ std::string listeParametresConnus() {
   return liste;
 }
 
-// The names of the command line that the program does not know: a misspelt
-// optional name would otherwise choose another set of rows without a word.
-std::vector<std::string> parametresInconnus() {
-  std::vector<std::string> inconnus;
-  for (int i = 1; i <= paramsCmd.nb(); ++i) {
-    std::string nom = paramsCmd.id(i);
-    if (nom.empty()) {
-      int k = i;
-      nom = text::lower(paramsCmd.Str(k));
+bool parmi(std::string_view nom, std::span<const std::string_view> liste) {
+  return std::find(liste.begin(), liste.end(), nom) != liste.end();
+}
+
+// Edits (insertion, deletion, substitution, swap of two neighbours) from a to b.
+std::size_t distanceEdition(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cout = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cout});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
     }
-    bool connu = false;
-    for (const std::string_view c : kParametresConnus) connu = connu || nom == c;
-    if (!connu) inconnus.push_back(nom);
   }
-  return inconnus;
+  return d[a.size()][b.size()];
+}
+
+// The known name nearest to `nom`, when it is near enough to be a misspelling.
+std::optional<std::string_view> nomProche(std::string_view nom) {
+  std::optional<std::string_view> proche;
+  std::size_t meilleure = std::min<std::size_t>(2, nom.size() / 2) + 1;
+  for (const std::string_view connu : kParametresConnus) {
+    const std::size_t d = distanceEdition(nom, connu);
+    if (d < meilleure) {
+      meilleure = d;
+      proche = connu;
+    }
+  }
+  return proche;
+}
+
+// A name that may be shown: letters, digits and "_", not a password's.
+// Anything else may be a secret typed in the wrong form ("pwd:secret").
+bool nomMontrable(std::string_view nom, bool chiffres) {
+  const bool mot =
+      !nom.empty() &&
+      nom.find_first_not_of(chiffres ? "abcdefghijklmnopqrstuvwxyz_0123456789"
+                                     : "abcdefghijklmnopqrstuvwxyz_") == std::string_view::npos;
+  return mot && !nom.starts_with("pwd");
+}
+
+// The message of an unknown parameter: by its name when it may be shown,
+// else by its position.
+std::string inconnu(const std::string& montre, int position,
+                    std::optional<std::string_view> proche) {
+  return (montre.empty() ? "paramètre n° " + std::to_string(position) +
+                               " inconnu (non montré : ce peut être un mot de passe)"
+                         : montre + " : paramètre inconnu") +
+         (proche ? " ; vouliez-vous dire " + std::string(*proche) + " ?" : "");
+}
+
+// Why each entry of the command line is not understood: a name the program
+// does not know, or a word alone that is not a flag. An entry whose text
+// might be a secret is named by its position only, never by its value.
+std::vector<std::string> parametresNonCompris() {
+  std::vector<std::string> refus;
+  bool apresPwd = false;  // the word after a lone "pwd" is its value
+  for (int i = 1; i <= paramsCmd.nb(); ++i) {
+    int k = i;
+    const std::string nom = paramsCmd.id(i);
+    const std::string mot = nom.empty() ? text::lower(paramsCmd.Str(k)) : "";
+    // "=x" has an empty name too: the list reads it as the word x.
+    const bool positionnel = nom.empty();
+    std::string texte;
+    if (positionnel && parmi(mot, kDrapeaux)) {
+      // A flag, as it is usually written.
+    } else if (positionnel && parmi(mot, kParametresConnus)) {
+      texte = mot;
+      texte.append(" : valeur attendue (").append(mot).append("=...)");
+    } else if (positionnel) {
+      const auto proche = apresPwd ? std::nullopt : nomProche(mot);
+      texte = inconnu(proche && nomMontrable(mot, false) ? mot : "", i, proche);
+    } else if (!parmi(nom, kParametresConnus)) {
+      texte = inconnu(nomMontrable(nom, true) ? nom : "", i, nomProche(nom));
+    }
+    if (!texte.empty()) refus.push_back(texte);
+    apresPwd = positionnel && mot == "pwd";
+  }
+  return refus;
 }
 
 // Joins the arguments into one command line as the product receives it: a
@@ -437,10 +565,10 @@ std::string duree(std::int64_t secondes) {
   return temps;
 }
 
-// On a terminal, unless silent, the closing summary of a successful run,
-// then one line per table.
+// Unless silent (silencieu bit 4, or -q), the closing summary of a
+// successful run, then one line per table.
 void annonceSucces(const Bilan& bilan, std::chrono::steady_clock::duration temps) {
-  if (terminal::statusLineAvailable() && (reglages().modeSilence & kSilenceFenetres) == 0) {
+  if (!progressionDiscrete() && (reglages().modeSilence & kSilenceFenetres) == 0) {
     std::cerr << programName() << ": TERMINE OK, " << bilan.tables << " table(s), " << bilan.lignes
               << " ligne(s) en "
               << duree(std::chrono::duration_cast<std::chrono::seconds>(temps).count()) << "\n";
@@ -498,10 +626,51 @@ std::optional<std::string> destinationRapport() {
   if (k > 0) {
     int i = k;
     const std::string valeur = paramsCmd.Str(i);
-    if (paramsCmd.id(k).empty() || valeur.empty()) parametreInvalide("rapport", valeur);
+    if (paramsCmd.id(k).empty() || valeur.empty()) {
+      parametreInvalide("rapport", valeur, "un chemin de fichier, ou - pour la sortie standard");
+    }
     destination = valeur;
   }
   return destination;
+}
+
+// Raises when the report could not be written at the end of the run: its
+// folder missing or not writable, or a folder in its place.
+void verifieDossierRapport(const std::string& destination) {
+  const std::size_t barre = destination.rfind('/');
+  const std::string dossierRapport =
+      barre == std::string::npos ? "." : (barre == 0 ? "/" : destination.substr(0, barre));
+  std::string essai = files::join(dossierRapport, ".regenerator-rapport-XXXXXX");
+  const int fd = ::mkstemp(essai.data());
+  std::string cause;
+  if (fd < 0) {
+    cause = std::strerror(errno);
+  } else {
+    ::close(fd);
+    ::unlink(essai.c_str());
+    struct stat etat {};
+    if (::stat(destination.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+      cause = "un dossier porte ce nom";
+    }
+  }
+  if (!cause.empty()) {
+    parametreInvalide("rapport", destination, "le fichier ne pourrait pas être écrit : " + cause);
+  }
+}
+
+// The command that resumes this run, given by the process entry.
+std::string& commandeReprise() {
+  static std::string commande;
+  return commande;
+}
+
+// A run that stopped with its checkpoint kept: the command that goes on.
+void annonceReprise(const std::string& chemin) {
+  if (!commandeReprise().empty() && files::isFile(chemin)) {
+    const std::string texte = "pour reprendre : " + commandeReprise();
+    journal->add(texte);
+    std::cerr << programName() << ": " << texte << "\n";
+  }
 }
 
 // An ISO 8601 local time with its offset.
@@ -562,9 +731,22 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
   journal->commenceP("Regenerator " + fmtDateHeure("Le %1 à %2") + " Version " + versionLibelle());
 
   int sortie = kSortieOk;
+  // Before anything else: a misspelt name would choose other rows, or write
+  // where a trial was meant.
+  const std::vector<std::string> nonCompris = parametresNonCompris();
+  for (const std::string& texte : nonCompris) {
+    journal->add(texte);
+    std::cerr << programName() << ": " << texte << "\n";
+  }
+  if (!nonCompris.empty()) {
+    std::cerr << programName() << ": paramètres connus : " << listeParametresConnus()
+              << " (voir --help)\n";
+    journal->add("ECHOUE");
+    sortie = kSortieUsage;
+  }
   const char* requis[] = {"volume", "tbls", "ini", "modul", "utl", "sel"};
   for (const char* nom : requis) {
-    if (paramsCmd.existe(nom) == 0) {
+    if (sortie == kSortieOk && paramsCmd.existe(nom) == 0) {
       journal->add(texteUsage());
       std::cerr << programName() << ": paramètre obligatoire absent : " << nom
                 << " (voir --help)\n";
@@ -575,13 +757,6 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
 
   if (sortie == kSortieOk) {
     Bilan bilan;
-    for (const std::string& nom : parametresInconnus()) {
-      const std::string texte = "Paramètre inconnu ignoré : " + nom;
-      journal->add(texte);
-      std::cerr << programName() << ": " << texte
-                << " (paramètres connus : " << listeParametresConnus() << ")\n";
-      bilan.avertissements.push_back(texte);
-    }
     const auto debut = std::chrono::steady_clock::now();
     const auto debutHorloge = std::chrono::system_clock::now();
     std::optional<std::string> rapport;
@@ -592,6 +767,10 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
     parametres.utl = paramsCmd.getP("utl");
     try {
       rapport = destinationRapport();
+      parametres = litParametres();
+      if (motDePasse) parametres.pwd = std::move(*motDePasse);
+      // Found before any row is written: the report comes after them all.
+      if (rapport && *rapport != "-") verifieDossierRapport(*rapport);
       // Without the product settings file in the current folder, the settings
       // would be written into a new one there: nothing is touched.
       if (!iniPresent) {
@@ -599,8 +778,6 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
                    "Aucun fichier ovan.ini dans le dossier courant " + files::currentFolder(),
                    programName());
       }
-      parametres = litParametres();
-      if (motDePasse) parametres.pwd = std::move(*motDePasse);
       traiteVolume(parametres, bilan, rapport == "-");
       succes = sortieSucces(bilan);
       if (rapport) {
@@ -612,7 +789,11 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       if (bilan.reprise) bilan.reprise->supprime();
       if (parametres.essai) journal->add("Essai : aucun mouvement écrit");
       journal->add("TERMINE OK");
-      annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
+      // A trial's plan is its summary.
+      if (!parametres.essai) annonceSucces(bilan, std::chrono::steady_clock::now() - debut);
+    } catch (const ErreurUsage& e) {
+      errCapte(e);
+      sortie = kSortieUsage;
     } catch (const RunError& e) {
       errCapte(e);
       sortie = errCourante.numero == errnum::kAbandon ? kSortieAbandon : kSortieEchec;
@@ -621,6 +802,11 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
       sortie = kSortieEchec;
     }
     if (sortie != kSortieOk) {
+      // A provider may quote the login's password back (a path that holds it).
+      if (!parametres.pwd.empty()) {
+        errCourante.description =
+            text::replaceWholeToken(errCourante.description, parametres.pwd, "****");
+      }
       annonceCoupures(bilan);
       annonceEchec(journal->chemin(), bilan.enCours);
       journalErreur(style::kCritique);
@@ -644,6 +830,7 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
                                  sortie == kSortieAbandon ? "ABANDON" : "ECHOUE", sortie));
         });
       }
+      if (bilan.reprise) annonceReprise(bilan.reprise->chemin());
       journal->add("ECHOUE");
     } else {
       sortie = succes;
@@ -652,15 +839,64 @@ int run(bool iniPresent, std::optional<std::string> motDePasse) {
   return sortie;
 }
 
-// Reads the password that "pwd=-" announces: the first line of standard input.
-std::optional<std::string> litMotDePasse() {
-  std::optional<std::string> mot;
-  std::string ligne;
-  if (std::getline(std::cin, ligne)) {
-    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
-    mot = std::move(ligne);
+// Out of sight of ps for the rest of the run: every argument that the
+// parameter list may read as the password, whatever stands around the name
+// (" pwd=S", "pwd =S", "pwd:S", "x pwd=S"), keeps only its words before the
+// value; an argument that is "pwd" alone hides the next one, its value.
+void cacheMotsDePasse(int argc, char** argv) {
+  const auto separateur = [](char c) { return c == ' ' || c == '=' || c == ':' || c == '"'; };
+  bool valeurSuivante = false;
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    const std::size_t n = std::strlen(arg);
+    const bool cacheTout = valeurSuivante;
+    valeurSuivante = false;
+    std::size_t debutValeur = cacheTout ? 0 : n;
+    for (std::size_t p = 0; p + 3 <= n && debutValeur == n; ++p) {
+      // After "=" or ":" it is a value ("utl=pwd"), not the name.
+      const bool debutMot = p == 0 || arg[p - 1] == ' ' || arg[p - 1] == '"';
+      const bool nomPwd = debutMot && text::equalsNoCase(std::string_view(arg + p, 3), "pwd") &&
+                          (p + 3 == n || !std::isalnum(static_cast<unsigned char>(arg[p + 3])));
+      if (nomPwd) {
+        std::size_t q = p + 3;
+        while (q < n && separateur(arg[q])) ++q;
+        debutValeur = q;
+        // "pwd=" alone is an empty password: the next argument is not it.
+        valeurSuivante = q == n && std::string_view(arg + p + 3) != "=";
+      }
+    }
+    std::fill(arg + debutValeur, arg + n, 'x');
   }
-  return mot;
+}
+
+// A word as a POSIX shell reads it back.
+std::string pourShell(const std::string& mot) {
+  const bool nu = !mot.empty() && mot.find_first_not_of(
+                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"
+                                      "qrstuvwxyz0123456789_@%+=:,./-") == std::string::npos;
+  return nu ? mot : "'" + text::replaceAll(mot, "'", "'\\''") + "'";
+}
+
+// The command line that resumes the run of `avant` (the arguments as given):
+// the same with "reprise", an argument that held the password replaced by
+// "pwd=-" (read again from standard input or the terminal).
+std::string ligneDeReprise(const char* programme, const std::vector<std::string>& avant,
+                           const std::vector<char*>& caches) {
+  std::string commande = pourShell(programme);
+  bool pwdDit = false;
+  bool reprise = false;
+  for (std::size_t i = 0; i < avant.size(); ++i) {
+    std::string mot = avant[i];
+    if (mot != caches[i + 1]) {
+      if (pwdDit) continue;
+      pwdDit = true;
+      mot = "pwd=-";
+    }
+    reprise = reprise || text::equalsNoCase(text::trim(mot), "reprise");
+    commande += " " + pourShell(mot);
+  }
+  if (progressionDiscrete()) commande += " -q";
+  return reprise ? commande : commande + " reprise";
 }
 
 // The usage text of --help: the product's lines, then what a user of this
@@ -670,63 +906,86 @@ std::string texteAide() {
   return "Usage : " + p +
          " volume=V tbls=T1;T2 ini=fichier,Section modul=1 utl=U [pwd=P] sel=S"
          " [idserveurmax=N] [sansmoi] [silencieu[=N]] [reprise] [essai] [rapport=FICHIER]"
-         " [lot[=N]]\n\n" +
-         text::replaceAll(texteUsage(), "\r\n", "\n") +
-         "\n\n"
-         "Paramètres (noms sans égard à la casse ; une valeur avec des blancs se met entre "
-         "guillemets) :\n"
+         " [lot[=N]] [-q]\n"
+         "   ou : " +
+         p +
+         " --help | -h | --version | -V\n\n"
+         "Paramètres (noms sans égard à la casse ; une valeur avec des blancs se met entre\n"
+         "guillemets ; un nom inconnu ou une valeur illisible arrête le passage avant tout,\n"
+         "statut 2) :\n"
          "  volume=NOM           le volume à ouvrir (obligatoire)\n"
          "  tbls=T1;T2           les tables à re-mouvementer, dans cet ordre (obligatoire)\n"
          "  ini=FICHIER,SECTION  fichier et section de réglages (obligatoire) ; les réglages\n"
-         "                       du run sont ceux de \"ovan.ini\" du dossier courant\n"
-         "  modul=N              module : 1 OVAN-Contact, 2 OVAN-Agent, 4 OVAN-Catalogue "
-         "(obligatoire)\n"
+         "                       du passage sont ceux de \"ovan.ini\" du dossier courant\n"
+         "  modul=N              module : 1 OVAN-Contact, 2 OVAN-Agent, 4 OVAN-Catalogue\n"
+         "                       (obligatoire)\n"
          "  utl=CODE             code utilisateur (obligatoire)\n"
-         "  pwd=MOT              mot de passe ; pwd=- le lit sur l'entrée standard ; absent :\n"
-         "                       la variable REGENERATOR_PWD, sinon un mot de passe vide\n"
-         "  sel=NOM              la sélection enregistrée qui choisit les lignes "
-         "(obligatoire)\n"
-         "  idserveurmax=N       borne (exclue) des identifiants lus des autres serveurs\n"
-         "  sansmoi              la plage d'identifiants du volume n'est pas reprise\n"
-         "  silencieu[=N]        mode silencieux (seul : 7) ; le bit 4 ne pose aucune "
-         "question\n"
+         "  pwd=MOT              mot de passe ; pwd=- le demande sur le terminal, sans\n"
+         "                       écho, ou le lit sur l'entrée standard hors terminal ;\n"
+         "                       absent : la variable REGENERATOR_PWD, sinon un mot de\n"
+         "                       passe vide\n"
+         "  sel=NOM              la sélection enregistrée qui choisit les lignes\n"
+         "                       (obligatoire)\n"
+         "  idserveurmax=N       borne (exclue) des identifiants venus des autres serveurs\n"
+         "  sansmoi              ne garde pas la plage propre du volume (voir ci-dessous)\n"
+         "  silencieu[=N]        mode silencieux (seul : 7) ; le bit 4 ne pose aucune\n"
+         "                       question et ne montre ni progression ni bilan\n"
          "  reprise              reprend le passage interrompu de mêmes paramètres : les\n"
          "                       tables finies sont sautées, la table en cours reprend après\n"
          "                       sa dernière ligne validée (Regenerator.<VOLUME>.reprise du\n"
-         "                       dossier du programme)\n"
+         "                       dossier du programme) ; un passage arrêté donne la commande\n"
          "  essai                un plan : compte les lignes choisies par table, dit si la\n"
          "                       table est mouvementable et montre le SQL ; rien n'est écrit\n"
          "  rapport=FICHIER      écrit un rapport JSON du passage (rapport=- : sur la sortie\n"
-         "                       standard), même en échec\n"
-         "  lot[=N]              écrit les mouvements par lots de N lignes (seul : 1000, au\n"
-         "                       plus 100000) : une écriture du fichier des mouvements puis\n"
-         "                       une transaction par lot ; sans lot, chaque mouvement est\n"
-         "                       validé seul\n"
+         "                       standard), même en échec ; un dossier où il ne pourrait\n"
+         "                       pas être écrit arrête le passage avant toute ligne\n"
+         "  lot[=N]              écrit les mouvements par lots de N lignes (seul : 1000, de 1\n"
+         "                       à 100000) : une écriture du fichier des mouvements puis une\n"
+         "                       transaction par lot ; sans lot, chaque mouvement est validé\n"
+         "                       seul\n"
+         "  -q                   hors terminal, ni ligne de progression ni bilan (les erreurs\n"
+         "                       et avertissements restent)\n"
+         "\n"
+         "Lignes retenues, en plus de la sélection (la plage propre du volume est celle de\n"
+         "Idt.Prm, de son minimum - 1 à son maximum) :\n"
+         "  ni idserveurmax ni sansmoi   les identifiants de la plage propre du volume\n"
+         "  sansmoi seul                 toutes les lignes de la sélection\n"
+         "  idserveurmax=N seul          les identifiants inférieurs à N et ceux de la\n"
+         "                               plage propre du volume\n"
+         "  idserveurmax=N et sansmoi    les identifiants inférieurs à N seulement\n"
+         "\n"
+         "Sur un terminal, une ligne d'état montre la table en cours, le nombre de lignes,\n"
+         "le débit et l'attente d'un verrou ; hors terminal (cron, systemd), une ligne de\n"
+         "progression au plus toutes les 10 secondes, puis le bilan par table.\n"
          "\n"
          "Environnement :\n"
-         "  REGENERATOR_HOME     dossier du programme (journal, OvTblMvt.Des) ; par défaut\n"
-         "                       le dossier de l'exécutable\n"
+         "  REGENERATOR_HOME     dossier du programme (journal, OvTblMvt.Des, points de\n"
+         "                       reprise) ; par défaut, pour un programme installé dans un\n"
+         "                       dossier bin, $XDG_STATE_HOME/regenerator (sinon\n"
+         "                       ~/.local/state/regenerator), et sinon le dossier de\n"
+         "                       l'exécutable\n"
          "  REGENERATOR_PWD      mot de passe quand pwd est absent\n"
+         "  XDG_STATE_HOME       voir REGENERATOR_HOME\n"
          "\n"
-         "Journal : Regenerator.jrn du dossier du programme, complété à chaque run (texte\n"
-         "Windows-1252 : iconv -f WINDOWS-1252 Regenerator.jrn).\n"
+         "Journal : Regenerator.jrn du dossier du programme, complété à chaque passage\n"
+         "(texte Windows-1252 : iconv -f WINDOWS-1252 Regenerator.jrn).\n"
          "Point de reprise : Regenerator.<VOLUME>.reprise du dossier du programme, tenu\n"
-         "pendant le run, supprimé quand il finit par TERMINE OK.\n"
+         "pendant le passage, supprimé quand il finit par TERMINE OK.\n"
          "\n"
          "Statut de sortie :\n"
          "  0    TERMINE OK : toutes les lignes choisies ont leurs mouvements\n"
          "  1    échec : le journal finit par ECHOUE (ou journal, ovan.ini inutilisables)\n"
-         "  2    paramètre obligatoire absent\n"
+         "  2    usage : paramètre obligatoire absent, nom inconnu, valeur illisible\n"
          "  3    TERMINE OK, mais des valeurs sont écrites changées dans le fichier des\n"
          "       mouvements (lignes \"Valeur changée\" du journal, comptes par table sur la\n"
          "       sortie d'erreur), ou des tables n'y ont rien eu faute d'OvTblMvt.Des\n"
          "  130  abandon (Ctrl-C ou SIGTERM) : les mouvements déjà écrits restent\n"
          "\n"
-         "Exemple :\n"
+         "Exemple, une seule ligne de commande (le mot de passe demandé sur le terminal) :\n"
          "  " +
          p +
-         " volume=VOLUME1 'tbls=CTC;ART' ini=ovan.ini,OVAN-CONTACT modul=1 utl=ADMIN \\\n"
-         "      sel=PARIS idserveurmax=2000000\n";
+         " volume=VOLUME1 'tbls=CTC;ART' ini=ovan.ini,OVAN-CONTACT modul=1\n"
+         "  utl=ADMIN pwd=- sel=PARIS idserveurmax=2000000\n";
 }
 
 }  // namespace
@@ -783,6 +1042,12 @@ int Main(std::string_view ligneCommande, std::optional<std::string> motDePasse) 
 }
 
 int mainProgramme(int argc, char** argv) {
+  if (argc < 2) {
+    // Called bare, as one tries a command: nothing is journaled.
+    std::cerr << text::replaceAll(texteUsage(), "\r\n", "\n") << "\n(voir " << programName()
+              << " --help)\n";
+    return kSortieUsage;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -790,41 +1055,47 @@ int mainProgramme(int argc, char** argv) {
       return kSortieOk;
     }
   }
+  // The options are taken out of the arguments that the run decodes.
+  std::vector<char*> arguments{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--version") {
+    if (arg == "--version" || arg == "-V") {
       versionInit();
       std::cout << programName() << " " << versionLibelle() << "\n";
       return kSortieOk;
     }
-    if (arg.starts_with("-") && arg != "-") {
+    if (arg == "-q" || arg == "--quiet") {
+      progressionDiscrete(true);
+    } else if (arg.starts_with("-") && arg != "-") {
       std::cerr << programName() << ": option inconnue : " << arg << " (voir --help)\n";
       return kSortieUsage;
+    } else {
+      arguments.push_back(argv[i]);
     }
   }
+  const int nbArguments = static_cast<int>(arguments.size());
+  const std::string ligne = ligneDeCommande(nbArguments, arguments.data());
+  const std::vector<std::string> avant(arguments.begin() + 1, arguments.end());
+  cacheMotsDePasse(nbArguments, arguments.data());
+  commandeReprise() = ligneDeReprise(argv[0], avant, arguments);
 
+  cparams lue;
+  lue.decode(text::trim(ligne));
+  const int k = lue.existe("pwd");
   std::optional<std::string> motDePasse;
-  bool pwdDonne = false;
-  const std::string ligne = ligneDeCommande(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.size() >= 4 && text::equalsNoCase(arg.substr(0, 4), "pwd=")) {
-      pwdDonne = true;
-      if (arg.substr(4) == "-") {
-        motDePasse = litMotDePasse();
-        if (!motDePasse) {
-          std::cerr << programName()
-                    << ": pwd=- : aucun mot de passe sur l'entrée standard (voir --help)\n";
-          return kSortieUsage;
-        }
-      } else {
-        // Out of sight of ps for the rest of the run.
-        std::fill(argv[i] + 4, argv[i] + std::strlen(argv[i]), 'x');
+  if (k > 0 && lue.id(k) == "pwd") {
+    int i = k;
+    if (lue.Str(i) == "-") {
+      motDePasse = terminal::readSecret("Mot de passe : ");
+      if (!motDePasse) {
+        std::cerr << programName()
+                  << ": pwd=- : aucun mot de passe sur l'entrée standard (voir --help)\n";
+        return kSortieUsage;
       }
     }
+  } else if (const char* env = std::getenv("REGENERATOR_PWD"); k == 0 && env != nullptr) {
+    motDePasse = env;
   }
-  const char* env = std::getenv("REGENERATOR_PWD");
-  if (!pwdDonne && env != nullptr) motDePasse = env;
   return Main(ligne, std::move(motDePasse));
 }
 

@@ -154,6 +154,11 @@ void drawStatus(const StatusContent& content) {
   }
 }
 
+void writeLogLine(std::string_view line) {
+  std::ostream& out = target();
+  out << line << '\n' << std::flush;
+}
+
 void clearStatus() {
   if (screen.shown > 0) emit("\r" + std::string(screen.shown, ' ') + "\r", 0);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace regen::terminal {
 
@@ -34,6 +35,9 @@ std::string layoutStatus(const StatusContent& content, std::size_t width);
 
 // Replaces the line on screen by the content; nothing off a terminal.
 void drawStatus(const StatusContent& content);
+// Off a terminal, where a status line cannot be redrawn: one plain line of
+// progress, for a log (written where the status line would be).
+void writeLogLine(std::string_view line);
 // Erases the line on screen and puts the cursor back at its start.
 void clearStatus();
 // Leaves the line on screen and moves to the next one.

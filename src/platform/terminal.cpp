@@ -1,7 +1,12 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <array>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +23,18 @@ struct Console {
   bool interactive = false;
   bool overridden = false;
 };
+
+// The terminal's settings while a secret is typed, for a signal that ends the
+// program before the echo is given back.
+struct termios avantSecret {};
+volatile std::sig_atomic_t echoCoupe = 0;
+constexpr int kSignauxSecret[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void rendEchoPuisTermine(int signal) {
+  if (echoCoupe != 0) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avantSecret);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
 
 Console& console() {
   static Console state;
@@ -117,6 +134,47 @@ ConsoleOverride::ConsoleOverride(std::istream& in, std::ostream& out, bool inter
 
 ConsoleOverride::~ConsoleOverride() {
   console() = Console{previousIn_, previousOut_, previousInteractive_, previousOverridden_};
+}
+
+std::optional<std::string> readSecret(std::string_view prompt) {
+  std::optional<std::string> secret;
+  const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &avantSecret) == 0;
+  std::array<struct sigaction, std::size(kSignauxSecret)> avant{};
+  if (terminal) {
+    struct sigaction action {};
+    action.sa_handler = rendEchoPuisTermine;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < avant.size(); ++i) {
+      ::sigaction(kSignauxSecret[i], &action, &avant[i]);
+    }
+    // The echo goes before the prompt is shown, and what is typed ahead is
+    // kept: the answer may come as soon as the prompt is seen.
+    struct termios sansEcho = avantSecret;
+    sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    sansEcho.c_lflag |= ECHONL;
+    echoCoupe = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &sansEcho);
+    // The prompt goes where the typing is seen, even when standard error is
+    // a log file.
+    const int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+    const std::string texte(prompt);
+    [[maybe_unused]] const auto ecrits =
+        ::write(tty >= 0 ? tty : STDERR_FILENO, texte.data(), texte.size());
+    if (tty >= 0) ::close(tty);
+  }
+  std::string ligne;
+  if (std::getline(std::cin, ligne)) {
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    secret = std::move(ligne);
+  }
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &avantSecret);
+    echoCoupe = 0;
+    for (std::size_t i = 0; i < avant.size(); ++i) {
+      ::sigaction(kSignauxSecret[i], &avant[i], nullptr);
+    }
+  }
+  return secret;
 }
 
 }  // namespace regen::terminal

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace regen::terminal {
@@ -24,6 +26,12 @@ bool isInteractive();
 // of input gives `defaut`; another answer asks again. When the terminal is not
 // interactive, nothing is printed or read and `defaut` is returned.
 int ask(std::string_view text, std::string_view title, std::span<const Button> buttons, int defaut);
+
+// A secret: the first line of standard input, its CR LF end removed, or
+// nothing at the end of input. When standard input is a terminal, `prompt` is
+// written to the terminal first and the typed characters are not echoed; an
+// interrupt while it waits gives the echo back before the program ends.
+std::optional<std::string> readSecret(std::string_view prompt);
 
 // While alive, questions go to `out` and answers come from `in`, and the
 // terminal counts as interactive or not as told; the destructor brings back

@@ -237,6 +237,23 @@ std::string replaceAllNoCase(std::string_view s, std::string_view what, std::str
   return out;
 }
 
+std::string replaceWholeToken(std::string_view s, std::string_view token, std::string_view by) {
+  const auto dansUnMot = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80;
+  };
+  std::string out(s);
+  std::size_t debut = token.empty() ? std::string::npos : out.find(token);
+  while (debut != std::string::npos) {
+    const std::size_t fin = debut + token.size();
+    const bool entier =
+        (debut == 0 || !dansUnMot(out[debut - 1])) && (fin == out.size() || !dansUnMot(out[fin]));
+    if (entier) out.replace(debut, token.size(), by);
+    debut = out.find(token, entier ? debut + by.size() : debut + 1);
+  }
+  return out;
+}
+
 std::string repeat(std::string_view s, std::size_t n) {
   std::string out;
   out.reserve(s.size() * n);

@@ -39,6 +39,11 @@ std::string trimRight(std::string_view s);
 std::string replaceAll(std::string_view s, std::string_view what, std::string_view by);
 // Every occurrence of `what` replaced by `by`, comparison without regard to case.
 std::string replaceAllNoCase(std::string_view s, std::string_view what, std::string_view by);
+// Every occurrence of `token` that stands as a whole token (no ASCII letter or
+// digit, nor a byte of a multi-byte character, on either side) replaced by
+// `by`: a secret is hidden wherever a path or a message cuts it out, while a
+// short one leaves the words that merely contain it alone.
+std::string replaceWholeToken(std::string_view s, std::string_view token, std::string_view by);
 
 // `n` copies of the text `s`.
 std::string repeat(std::string_view s, std::size_t n);

@@ -9,6 +9,7 @@
 
 #include "platform/ligne_etat.h"
 #include "platform/texte.h"
+#include "support/program.h"
 #include "support/reglages.h"
 
 namespace regen {
@@ -23,9 +24,19 @@ constexpr std::string_view kIndiceAbandon = "Ctrl-C : abandon";
 constexpr std::string_view kAbandonDemande = "abandon demandé";
 constexpr std::array<int, 2> kSignauxAbandon = {SIGINT, SIGTERM};
 
+constexpr std::chrono::seconds kIntervalleLignes{10};
+
+// A wait told longer ago than this is over.
+constexpr std::chrono::milliseconds kAttenteRecente{300};
+
 struct EtatProgression {
   HorlogePtr horloge;  // empty: the steady clock
-  int gardes = 0;      // windows holding the interrupt key
+  bool discrete = false;
+  frmPtr* fenetre = nullptr;  // the window on the line, if any
+  std::string attente;        // what the step waits for, as last told
+  steady_clock::time_point attenteDite{};
+  steady_clock::time_point prochaineLigneAttente{};
+  int gardes = 0;  // windows holding the interrupt key
   std::array<struct sigaction, kSignauxAbandon.size()> avant{};
 };
 
@@ -250,11 +261,14 @@ void cPtr::rendInterruptions() {
 
 frmPtr::frmPtr()
     : dessinee_(terminal::statusLineAvailable() &&
+                (reglages().modeSilence & kSilenceFenetres) == 0),
+      enLignes_(!terminal::statusLineAvailable() && !etat().discrete &&
                 (reglages().modeSilence & kSilenceFenetres) == 0) {}
 
 frmPtr::~frmPtr() {
   if (ptr_) ptr_->done();
   efface();
+  if (etat().fenetre == this) etat().fenetre = nullptr;
 }
 
 cPtr& frmPtr::PTR() {
@@ -278,6 +292,7 @@ void frmPtr::ptrFin(bool attendre) {
 }
 
 void frmPtr::dessine() {
+  if (enLignes_) ecritLigne();
   if (dessinee_) {
     const ControlesPtr& c = controles_;
     terminal::StatusContent contenu;
@@ -288,8 +303,28 @@ void frmPtr::dessine() {
     contenu.rate = c.lblDebit;
     contenu.remaining = c.lblReste;
     contenu.hint = c.btnAbandonVisible ? std::string(kIndiceAbandon) : c.lblEtat;
+    // In the title, whose end a narrow terminal keeps: the base and how long.
+    const EtatProgression& e = etat();
+    if (!e.attente.empty() && maintenant() - e.attenteDite < kAttenteRecente) {
+      contenu.title += " : " + e.attente;
+    }
     terminal::drawStatus(contenu);
     surEcran_ = true;
+    etat().fenetre = this;
+  }
+}
+
+void frmPtr::ecritLigne() {
+  const auto t = maintenant();
+  if (prochaineLigne_ == steady_clock::time_point{}) {
+    prochaineLigne_ = t + kIntervalleLignes;
+  } else if (t >= prochaineLigne_) {
+    prochaineLigne_ = t + kIntervalleLignes;
+    const ControlesPtr& c = controles_;
+    std::string ligne = c.caption + " : " + c.lblRatio;
+    if (!c.lblDebit.empty()) ligne += ", " + c.lblDebit;
+    if (!c.lblReste.empty()) ligne += ", " + c.lblReste;
+    terminal::writeLogLine(programName() + ": " + ligne);
   }
 }
 
@@ -307,6 +342,26 @@ std::unique_ptr<frmPtr> ptrOuvre(std::int32_t maximum, std::string_view titre, b
   ptr.tmr_ThatTime();
   return fenetre;
 }
+
+void signaleAttente(std::string_view quoi, steady_clock::duration depuis) {
+  EtatProgression& e = etat();
+  const auto t = maintenant();
+  e.attente = "attend " + std::string(quoi) + " depuis " +
+              duree(std::chrono::duration_cast<std::chrono::seconds>(depuis).count());
+  e.attenteDite = t;
+  const bool discret = e.discrete || (reglages().modeSilence & kSilenceFenetres) != 0;
+  if (e.fenetre != nullptr && terminal::statusLineAvailable() && !discret) {
+    e.fenetre->dessine();
+  } else if (!discret && t >= e.prochaineLigneAttente) {
+    // No line to redraw (the volume opening): a plain line now and then.
+    e.prochaineLigneAttente = t + kIntervalleLignes;
+    terminal::writeLogLine(programName() + ": " + e.attente);
+  }
+}
+
+void progressionDiscrete(bool discrete) { etat().discrete = discrete; }
+
+bool progressionDiscrete() { return etat().discrete; }
 
 ProgressClockOverride::ProgressClockOverride(HorlogePtr horloge)
     : previous_(std::move(etat().horloge)) {

@@ -118,9 +118,14 @@ class frmPtr {
  private:
   void efface();
 
+  // A plain line off a terminal, when due.
+  void ecritLigne();
+
   ControlesPtr controles_;
   std::unique_ptr<cPtr> ptr_;
   bool dessinee_;
+  bool enLignes_;  // standard error is a log: plain lines instead of the status line
+  std::chrono::steady_clock::time_point prochaineLigne_{};
   bool surEcran_ = false;
 };
 
@@ -141,6 +146,17 @@ class GardeInterruptions {
   GardeInterruptions(const GardeInterruptions&) = delete;
   GardeInterruptions& operator=(const GardeInterruptions&) = delete;
 };
+
+// A step waits for another program (a lock held on `quoi`) since `duree`:
+// the status line says so at once, and a log line every 10 seconds; the
+// saying stops by itself once the waiting is no longer told.
+void signaleAttente(std::string_view quoi, std::chrono::steady_clock::duration duree);
+
+// With `discrete`, no progress is written where standard error is not a
+// terminal (the -q option); otherwise a plain line every 10 seconds at most
+// tells a log how far the step has gone.
+void progressionDiscrete(bool discrete);
+bool progressionDiscrete();
 
 // An interrupt was received while the key is taken and nobody cleared it.
 bool interruptionRecue();

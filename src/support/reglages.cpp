@@ -143,6 +143,30 @@ std::string motifDateWindows(std::string_view format) {
   return valide ? motif : std::string();
 }
 
+namespace {
+
+// The state folder of an installed program, one whose executable lies in a
+// "bin" folder among other programs, where a journal has no place:
+// $XDG_STATE_HOME/regenerator, else ~/.local/state/regenerator. Nothing for a
+// build tree or a folder of its own, or when no home is known.
+std::optional<std::string> dossierEtatInstalle(const std::string& dossierExe) {
+  std::optional<std::string> etat;
+  const std::filesystem::path exe(dossierExe);
+  if (exe.filename() == "bin" || exe.filename() == "sbin") {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    const char* maison = std::getenv("HOME");
+    // A relative XDG_STATE_HOME is to be ignored.
+    if (xdg != nullptr && *xdg == '/') {
+      etat = files::join(files::withoutTrailingSlash(xdg), "regenerator");
+    } else if (maison != nullptr && *maison == '/') {
+      etat = files::join(files::withoutTrailingSlash(maison), ".local/state/regenerator");
+    }
+  }
+  return etat;
+}
+
+}  // namespace
+
 void initChemins() {
   Reglages& r = reglages();
   const char* home = std::getenv("REGENERATOR_HOME");
@@ -152,6 +176,13 @@ void initChemins() {
     r.cheminAppli = files::withoutTrailingSlash(ec ? std::string(home) : absolu.string());
   } else {
     r.cheminAppli = files::executableFolder();
+    if (const auto etat = dossierEtatInstalle(r.cheminAppli)) {
+      r.cheminAppli = *etat;
+      // Made as any program makes its state folder; one that cannot be made
+      // is told by the journal's check.
+      std::error_code ec;
+      std::filesystem::create_directories(*etat, ec);
+    }
   }
   r.repInitial = files::currentFolder();
   r.repRessource = r.repInitial;

@@ -25,7 +25,9 @@ inline constexpr std::int32_t kSpecifique = 12;
 
 // The process-wide settings of the run.
 struct Reglages {
-  std::string cheminAppli;   // the program's folder (or $REGENERATOR_HOME)
+  // The program's folder: $REGENERATOR_HOME, the state folder of an installed
+  // program, or the executable's folder.
+  std::string cheminAppli;
   std::string repInitial;    // the current folder at start-up
   std::string repRessource;  // resource folder
   std::string repModule;     // data folder of the opened module (kind 0), set by the volume
@@ -43,6 +45,8 @@ struct Reglages {
 
 Reglages& reglages();
 
+// The program's folder (see cheminAppli), the current folder and the resource
+// folder.
 void initChemins();
 // The product settings file "ovan.ini" of the start-up folder, under whatever
 // case it has (the name itself when there is none); needs initChemins.

@@ -183,7 +183,7 @@ TEST_P(EssaiRapport, ATrialLeavesAMissingOrEmptyCounterFileAsItWas) {
 TEST_P(EssaiRapport, TheReportCountsWhatEachTableWrote) {
   const Installation inst = installation();
   ecritSelection(inst);
-  auto r = lance(inst, "CLIENTS;ART;FLG", {"rapport=" + rapport_, "sansmo"});
+  auto r = lance(inst, "CLIENTS;ART;FLG", {"rapport=" + rapport_, "reprise"});
   ASSERT_EQ(r.status, 0) << r.err << journal(inst);
   json rapport = testing::litRapport(rapport_);
   EXPECT_EQ(rapport.at("statut"), "TERMINE OK");
@@ -193,7 +193,11 @@ TEST_P(EssaiRapport, TheReportCountsWhatEachTableWrote) {
   EXPECT_EQ(rapport.at("parametres").at("sel"), "S");
   EXPECT_FALSE(rapport.at("parametres").contains("pwd"));
   EXPECT_EQ(rapport.dump().find("secret"), std::string::npos);
-  EXPECT_EQ(rapport.at("avertissements"), json::array({"Paramètre inconnu ignoré : sansmo"}));
+  // A resume that finds no checkpoint runs whole, and says so.
+  ASSERT_EQ(rapport.at("avertissements").size(), 1u) << rapport.dump();
+  EXPECT_TRUE(rapport.at("avertissements")[0].get<std::string>().starts_with(
+      "reprise : aucun point de reprise"))
+      << rapport.dump();
 
   const json& clients = table(rapport, "CLIENTS");
   EXPECT_EQ(clients.at("mouvementable"), true);
@@ -238,21 +242,22 @@ TEST_P(EssaiRapport, AFailedRunReportsItsErrorAndTheTablesBeforeIt) {
   EXPECT_EQ(table(rapport, "ABSENTE").at("lignes_traitees"), 0);
 }
 
-TEST_P(EssaiRapport, AReportThatCannotBeWrittenFailsTheRun) {
+// A report that could not be written at the end stops the run before its
+// first row, as a usage error.
+TEST_P(EssaiRapport, AReportThatCannotBeWrittenStopsTheRunBeforeAnyRow) {
   const Installation inst = installation();
   ecritSelection(inst);
   const std::string ailleurs = sorties_ / "absent/rapport.json";
   auto r = lance(inst, "CLIENTS", {"rapport=" + ailleurs});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Rapport " + ailleurs + " : écriture impossible"), std::string::npos)
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Paramètre rapport invalide : \"" + ailleurs + "\""), std::string::npos)
       << r.err;
   EXPECT_TRUE(journal(inst).ends_with("\r\n   ECHOUE\r\n"));
-  // The rows were written: a resume finds them done.
-  EXPECT_EQ(nbMouvements(inst), 3);
-  r = lance(inst, "CLIENTS", {"reprise", "rapport=" + rapport_});
+  EXPECT_EQ(nbMouvements(inst), 0);
+  EXPECT_LE(tailleMvt(inst), 0);
+  r = lance(inst, "CLIENTS", {"rapport=" + rapport_});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(table(testing::litRapport(rapport_), "CLIENTS").at("deja_faite"), true);
-  EXPECT_EQ(tailleMvt(inst) > 0, true);
+  EXPECT_EQ(nbMouvements(inst), 3);
 }
 
 // The plan is the whole point of a trial: lost on a full disk, it is a
@@ -270,13 +275,19 @@ TEST_P(EssaiRapport, ATrialWhosePlanCannotBeWrittenFails) {
   EXPECT_TRUE(journal(inst).ends_with("\r\n   ECHOUE\r\n"));
 }
 
-TEST_P(EssaiRapport, ATerminalGetsOneSummaryLinePerTable) {
+TEST_P(EssaiRapport, TheSummaryGetsOneLinePerTable) {
   const Installation inst = installation();
   ecritSelection(inst);
-  // Without a terminal, standard error stays quiet.
-  const auto seul = lance(inst, "CLIENTS;ART", {});
-  ASSERT_EQ(seul.status, 0) << seul.err;
-  EXPECT_EQ(seul.err.find("CLIENTS : "), std::string::npos) << seul.err;
+  // Without a terminal (a log), the same summary unless -q.
+  const auto log = lance(inst, "CLIENTS;ART", {});
+  ASSERT_EQ(log.status, 0) << log.err;
+  EXPECT_NE(log.err.find("TERMINE OK, 2 table(s), 5 ligne(s) en "), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("\n  ART : 2 ligne(s), 0 enregistrement(s), 0 doublon(s)"),
+            std::string::npos)
+      << log.err;
+  const auto discret = lance(inst, "CLIENTS;ART", {"-q"});
+  ASSERT_EQ(discret.status, 0) << discret.err;
+  EXPECT_EQ(discret.err, "");
 
   // script(1) gives the run a terminal; its output is what the terminal shows.
   std::string commande = REGENERATOR_EXE;
@@ -308,15 +319,16 @@ TEST(Rapport, ParametersThatDoNotReadEndInAReportOfTheError) {
     std::vector<std::string> autres;
     std::string description;
   } cas[] = {
-      {{"idserveurmax=abc", "rapport=" + rapport}, "Paramètre idserveurmax invalide : \"abc\""},
-      {{"rapport"}, "Paramètre rapport invalide : \"rapport\""},
+      {{"idserveurmax=abc", "rapport=" + rapport},
+       "Paramètre idserveurmax invalide : \"abc\" (un identifiant écrit en chiffres, 2000000)"},
+      {{"rapport"}, "rapport : valeur attendue (rapport=...)"},
   };
   for (const auto& c : cas) {
     std::filesystem::remove(rapport);
     std::vector<std::string> args = inst.ligneDeCommande("PSP");
     args.insert(args.end(), c.autres.begin(), c.autres.end());
     const auto r = inst.lance(REGENERATOR_EXE, args);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.description), std::string::npos) << r.err;
     if (c.autres.size() > 1) {
       EXPECT_EQ(testing::litRapport(rapport).at("erreur").at("description"), c.description);

@@ -253,8 +253,8 @@ TEST(LotParametre, AWrongChunkSizeIsRefusedAsTheOtherNumbers) {
     std::string valeur;
     int statut;
   };
-  const Cas cas[] = {{"lot=0", 1},   {"lot=-5", 1}, {"lot=1,5", 1}, {"lot=100001", 1},
-                     {"lot=abc", 1}, {"LOT=2", 0},  {"lot", 0},     {"lot=100000", 0}};
+  const Cas cas[] = {{"lot=0", 2},   {"lot=-5", 2}, {"lot=1,5", 2}, {"lot=100001", 2},
+                     {"lot=abc", 2}, {"LOT=2", 0},  {"lot", 0},     {"lot=100000", 0}};
   for (const Cas& k : cas) {
     const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("PSP", "S", {k.valeur}));
     EXPECT_EQ(r.status, k.statut) << k.valeur << "\n" << r.err;

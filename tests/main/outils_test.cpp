@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/provider.h"
 #include "platform/verrou.h"
 #include "support/process.h"
 
@@ -97,6 +98,7 @@ TEST(ExempleSh, WritesTheSampleInTheCallersFolderAndRewritesItOnlyThen) {
       EXPECT_TRUE(contient(r.out, "statut de sortie : 0")) << r.out;
       EXPECT_TRUE(contient(r.out, "TERMINE OK")) << r.out;
       EXPECT_TRUE(contient(r.out, "CTC")) << r.out;
+      EXPECT_TRUE(contient(r.out, "programme construit : ")) << r.out;
       const std::string racine = appelant / dossier;
       EXPECT_TRUE(fs::exists(racine + "/" + kMarque)) << quoi;
       // A fresh installation each time: the journal holds the one run.
@@ -110,15 +112,20 @@ TEST(ExempleSh, WritesTheSampleInTheCallersFolderAndRewritesItOnlyThen) {
 // `cmake --install` into a prefix of the test's own.
 TEST(InstallationCMake, PutsBothCommandsAndTheirManualPagesInPlace) {
   const DossierTemp prefixe;
+  // As in a folder where only the programs were built (tools/exemple.sh):
+  // the install makes the page.
+  fs::remove(fs::path(REGEN_BUILD_DIR) / "tools/man/regenerator.1");
   const ResultatProcessus r =
       lanceProgramme(REGEN_CMAKE, {"--install", REGEN_BUILD_DIR, "--prefix", prefixe.chemin()}, {},
                      prefixe.chemin());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char* commande : {"regenerator", "lecteur_mvt"}) {
     const std::string binaire = prefixe / "bin/" + commande;
-    const ResultatProcessus v = lanceProgramme(binaire, {"--version"}, {}, prefixe.chemin());
-    EXPECT_EQ(v.status, 0) << commande << "\n" << v.err;
-    EXPECT_EQ(v.out.rfind(std::string(commande) + " 1.", 0), 0u) << v.out;
+    for (const char* option : {"--version", "-V"}) {
+      const ResultatProcessus v = lanceProgramme(binaire, {option}, {}, prefixe.chemin());
+      EXPECT_EQ(v.status, 0) << commande << " " << option << "\n" << v.err;
+      EXPECT_EQ(v.out.rfind(std::string(commande) + " 1.", 0), 0u) << option << ": " << v.out;
+    }
 
     const std::string page = litFichier(prefixe / "share/man/man1/" + commande + ".1");
     ASSERT_FALSE(page.empty()) << commande;
@@ -129,7 +136,10 @@ TEST(InstallationCMake, PutsBothCommandsAndTheirManualPagesInPlace) {
   // Each page holds the command's own usage text, not a copy of it.
   const std::string regenerator = litFichier(prefixe / "share/man/man1/regenerator.1");
   EXPECT_TRUE(contient(regenerator, "volume=")) << regenerator;
-  EXPECT_TRUE(contient(regenerator, ".SH FILES")) << regenerator;
+  for (const char* section :
+       {".SH FILES", ".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH EXAMPLES"}) {
+    EXPECT_TRUE(contient(regenerator, section)) << section << "\n" << regenerator;
+  }
   const std::string lecteur = litFichier(prefixe / "share/man/man1/lecteur_mvt.1");
   EXPECT_TRUE(contient(lecteur, "\\-\\-depuis OCTET")) << lecteur;
   EXPECT_TRUE(contient(lecteur, ".SH \"EXIT STATUS\"")) << lecteur;
@@ -198,6 +208,11 @@ class Terminal {
     if (waitpid(pid_, &st, 0) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
 
+  // Types `texte` on the terminal's keyboard.
+  void tape(std::string_view texte) const {
+    EXPECT_EQ(write(maitre_, texte.data(), texte.size()), static_cast<ssize_t>(texte.size()));
+  }
+
   const std::string& sortie() const { return sortie_; }
   std::optional<int> status() const { return status_; }
 
@@ -246,6 +261,69 @@ TEST(ProgressionTerminal, EightyColumnsShowTheRateAndTheTimeLeft) {
     debut = fin + 1;
   }
   EXPECT_TRUE(debitEtReste) << s;
+}
+
+// A base held by another program while the volume opens: the terminal is
+// told that the run waits, on which base and for how long, then the run goes
+// on once the base is free.
+TEST(ProgressionTerminal, ABaseHeldByAnotherProgramIsShownWithTheWait) {
+  const DossierTemp dossier;
+  const std::string racine = dossier / "exemple";
+  const ResultatProcessus installe =
+      lanceProgramme(INSTALLATION_EXEMPLE_EXE, {racine, "--lignes", "30", "--pwd", "exemple"}, {},
+                     dossier.chemin());
+  ASSERT_EQ(installe.status, 0) << installe.err;
+  const std::string base = racine + "/volume1/prospects.mdb";
+  db::ParamsConnexion p;
+  p.dialecte = 0;
+  p.base = base;
+  auto autre = db::creeConnexion("sqlite");
+  autre->ouvre(p);
+  autre->execute("BEGIN IMMEDIATE");
+  Terminal t(REGENERATOR_EXE,
+             {"volume=VOLUME1", "tbls=CTC", "ini=ovan.ini,OVAN-CONTACT", "modul=1", "utl=ADMIN",
+              "pwd=exemple", "sel=TOUS"},
+             {{"REGENERATOR_HOME", racine + "/programme"}, {"LC_ALL", "C.UTF-8"}}, racine, 250);
+  ASSERT_TRUE(t.lance());
+  bool libere = false;
+  t.lit(std::chrono::seconds(60), [&](auto) {
+    if (!libere && contient(t.sortie(), " depuis 00:00:01")) {
+      autre->execute("ROLLBACK");
+      libere = true;
+    }
+  });
+  EXPECT_TRUE(libere) << t.sortie();
+  EXPECT_EQ(t.status(), 0) << t.sortie();
+  EXPECT_TRUE(
+      contient(t.sortie(), "table CTC : attend le verrou de la base " + base + " depuis 00:00:01"))
+      << t.sortie();
+}
+
+// "pwd=-" on a terminal asks for the password and does not show it as it is
+// typed; the run then goes on with it.
+TEST(MotDePasseTerminal, AskedWithoutEcho) {
+  const DossierTemp dossier;
+  const std::string racine = dossier / "exemple";
+  const std::string mot = "Zq7Tape";
+  const ResultatProcessus installe = lanceProgramme(
+      INSTALLATION_EXEMPLE_EXE, {racine, "--lignes", "30", "--pwd", mot}, {}, dossier.chemin());
+  ASSERT_EQ(installe.status, 0) << installe.err;
+  Terminal t(REGENERATOR_EXE,
+             {"volume=VOLUME1", "tbls=CTC", "ini=ovan.ini,OVAN-CONTACT", "modul=1", "utl=ADMIN",
+              "pwd=-", "sel=TOUS"},
+             {{"REGENERATOR_HOME", racine + "/programme"}, {"LC_ALL", "C.UTF-8"}}, racine, 80);
+  ASSERT_TRUE(t.lance());
+  bool tape = false;
+  t.lit(std::chrono::seconds(60), [&](auto) {
+    if (!tape && contient(t.sortie(), "Mot de passe : ")) {
+      t.tape(mot + "\n");
+      tape = true;
+    }
+  });
+  EXPECT_TRUE(tape) << t.sortie();
+  EXPECT_EQ(t.status(), 0) << t.sortie();
+  EXPECT_FALSE(contient(t.sortie(), mot)) << t.sortie();
+  EXPECT_TRUE(contient(t.sortie(), "TERMINE OK")) << t.sortie();
 }
 
 }  // namespace

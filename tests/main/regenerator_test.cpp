@@ -88,22 +88,23 @@ TEST_F(Programme, ParameterNamesAreCaseBlind) {
   EXPECT_NE(r.status, 2);
 }
 
-TEST_F(Programme, BadNumberEndsInErrorBlockAndEchoue) {
+TEST_F(Programme, BadNumberIsAUsageErrorWithItsErrorBlockAndEchoue) {
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cas[] = {
       {{"volume=V", "tbls=A", "ini=x,S", "modul=abc", "utl=u", "sel=s"},
-       "Param\xE8tre modul invalide : \"abc\""},
+       "Param\xE8tre modul invalide : \"abc\" (1 OVAN-Contact, 2 OVAN-Agent ou 4 OVAN-Catalogue)"},
       {{"volume=V", "tbls=A", "ini=x,S", "modul=1", "utl=u", "sel=s", "idserveurmax=12z"},
-       "Param\xE8tre idserveurmax invalide : \"12z\""},
+       "Param\xE8tre idserveurmax invalide : \"12z\" (un identifiant \xE9"
+       "crit en chiffres, 2000000)"},
   };
   for (const auto& c : cas) {
     DossierTemp d;
     testing::ecritFichier(d / "ovan.ini", "");
     const auto r = lanceProgramme(REGENERATOR_EXE, c.args,
                                   {{"REGENERATOR_HOME", d.chemin()}, {"LC_ALL", "C"}}, d.chemin());
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     const std::string j = litFichier(d / "Regenerator.jrn");
     const std::string texte = "erreur critique (F001h / 61441) " + c.message;
     EXPECT_NE(j.find("\r\n\r\n      ~"), std::string::npos) << j;
@@ -117,13 +118,23 @@ TEST_F(Programme, BadNumberEndsInErrorBlockAndEchoue) {
   }
 }
 
-TEST_F(Programme, HelpAndVersionLeaveTheJournalAlone) {
+TEST_F(Programme, HelpVersionAndABareCallLeaveTheJournalAlone) {
   const auto aide = lance({"--help"});
   EXPECT_EQ(aide.status, 0);
-  EXPECT_NE(aide.out.find("volume=nom du volume"), std::string::npos);
-  const auto version = lance({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_search(version.out, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[a-z]")));
+  EXPECT_NE(aide.out.find("volume=NOM"), std::string::npos);
+  for (const char* option : {"--version", "-V"}) {
+    const auto version = lance({option});
+    EXPECT_EQ(version.status, 0) << option;
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex("regenerator [0-9]+\\.[0-9]+\\.[0-9]+\\.[a-z]\n")))
+        << option << ": " << version.out;
+  }
+  // Called bare, as one tries a command: the usage on standard error only.
+  const auto nu = lance({});
+  EXPECT_EQ(nu.status, 2);
+  EXPECT_EQ(nu.out, "");
+  EXPECT_NE(nu.err.find("volume=nom du volume"), std::string::npos) << nu.err;
+  EXPECT_NE(nu.err.find("--help"), std::string::npos) << nu.err;
   EXPECT_TRUE(journal().empty());
 }
 
@@ -146,6 +157,46 @@ TEST_F(Programme, AnOptionItDoesNotKnowIsAUsageError) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--verbeux"), std::string::npos) << r.err;
   EXPECT_TRUE(journal().empty());
+}
+
+// Without REGENERATOR_HOME, a program installed in a "bin" folder keeps its
+// journal in the user's state folder; in a folder of its own, beside itself.
+TEST(ProgrammeInstalle, KeepsItsStateWhereAUserLooksForIt) {
+  const DossierTemp d;
+  const testing::EnvTemp sansHome("REGENERATOR_HOME", nullptr);
+  const std::string maison = d / "maison";
+  const testing::EnvTemp home("HOME", maison.c_str());
+  const struct {
+    const char* quoi;
+    std::string dossierExe;
+    const char* xdg;  // XDG_STATE_HOME, nullptr: unset
+    std::string attendu;
+  } cas[] = {
+      {"bin, XDG_STATE_HOME unset", d / "usr/bin", nullptr, d / "maison/.local/state/regenerator"},
+      {"bin, XDG_STATE_HOME set", d / "opt/bin", "xdg", d / "xdg/regenerator"},
+      {"bin, relative XDG_STATE_HOME", d / "local/bin", "relatif",
+       d / "maison/.local/state/regenerator"},
+      {"a folder of its own", d / "regenerator-1.0", nullptr, d / "regenerator-1.0"},
+  };
+  for (const auto& c : cas) {
+    std::filesystem::create_directories(c.dossierExe);
+    const std::string exe = c.dossierExe + "/regenerator";
+    std::filesystem::copy_file(REGENERATOR_EXE, exe,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string xdg = c.xdg == nullptr              ? ""
+                            : std::string(c.xdg) == "xdg" ? d / "xdg"
+                                                          : std::string(c.xdg);
+    const testing::EnvTemp etat("XDG_STATE_HOME", c.xdg == nullptr ? nullptr : xdg.c_str());
+    std::filesystem::remove_all(c.attendu + "/Regenerator.jrn");
+    const auto r = lanceProgramme(exe, {"volume=V1"}, {{"LC_ALL", "C"}}, d.chemin());
+    EXPECT_EQ(r.status, 2) << c.quoi << "\n" << r.err;
+    EXPECT_NE(litFichier(c.attendu + "/Regenerator.jrn").find("Veuillez indiquez"),
+              std::string::npos)
+        << c.quoi;
+    if (c.attendu != c.dossierExe) {
+      EXPECT_FALSE(std::filesystem::exists(c.dossierExe + "/Regenerator.jrn")) << c.quoi;
+    }
+  }
 }
 
 // A full command line whose run stops before any base is opened.

@@ -367,7 +367,8 @@ TEST_F(RepriseParametres, AFailedRunKeepsItsCompletedTablesForTheResume) {
     std::vector<std::string> autres;
     std::string parametre;
   } autres[] = {
-      {"UNE;ABSENTE", "S", {"reprise"}, "tbls"},
+      // Changed in a table done: only what the run never began may change.
+      {"DEUX;UNE;ABSENTE", "S", {"reprise"}, "tbls"},
       {"UNE;ABSENTE;DEUX", "T", {"reprise"}, "sel"},
       {"UNE;ABSENTE;DEUX", "S", {"reprise", "sansmoi"}, "sansmoi"},
       {"UNE;ABSENTE;DEUX", "S", {"reprise", "idserveurmax=5"}, "idserveurmax"},
@@ -383,7 +384,7 @@ TEST_F(RepriseParametres, AFailedRunKeepsItsCompletedTablesForTheResume) {
   // A trial of the resume: its plan tells what the resume would skip, and
   // the checkpoint stays as it is.
   const std::string garde = testing::litFichier(cheminReprise(inst_));
-  r = lance("UNE;DEUX", {"reprise", "essai"});
+  r = lance("DEUX;UNE", {"reprise", "essai"});
   EXPECT_EQ(r.status, 1) << "other tables";
   r = lance("UNE;ABSENTE;DEUX", {"reprise", "essai"});
   EXPECT_EQ(r.status, 1) << r.out;

@@ -3,14 +3,19 @@
 // of the secret, whatever the base description that held it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/brouillage.h"
+#include "db/provider.h"
 #include "platform/texte.h"
+#include "support/execution.h"
 #include "support/installation.h"
+#include "support/selection_ecriture.h"
 
 namespace regen {
 namespace {
@@ -126,6 +131,138 @@ TEST(Secrets, FileFormDescriptionsOpen) {
     EXPECT_EQ(r.status, 0) << c.nom << ": " << r.err;
     EXPECT_TRUE(inst.journal().ends_with("\r\n   TERMINE OK\r\n")) << c.nom;
   }
+}
+
+// The user's password is the secret; the selection "S" takes every row.
+const std::string kMotUtl = "Zq7Secret";
+
+testing::OptionsInstallation optionsSecret() {
+  testing::OptionsInstallation o;
+  o.utilisateurs = {{1, "ADMIN", kMotUtl, {1}, 1}};
+  return o;
+}
+
+void ecritSelectionToutes(const Installation& inst) {
+  testing::FichierSel f;
+  f.libelle = "Toutes";
+  f.version = 5;
+  testing::ecritSel(inst.dossierParam() + "/S.Sel", f);
+}
+
+// The fixture's command line with `pwd` in place of its "pwd=".
+std::vector<std::string> avecPwd(const Installation& inst, const std::vector<std::string>& pwd,
+                                 const std::vector<std::string>& autres = {}) {
+  std::vector<std::string> args;
+  for (std::string& a : inst.ligneDeCommande("PSP", "S", autres)) {
+    if (!text::lower(a).starts_with("pwd=")) args.push_back(std::move(a));
+  }
+  args.insert(args.end(), pwd.begin(), pwd.end());
+  return args;
+}
+
+// Forms of the password that the parameter list does not read as `pwd`: the
+// run stops with the usage status and the secret, as typed or lower-cased,
+// reaches no output; the entry is named by its position.
+TEST(Secrets, APasswordInAFormNotUnderstoodIsNeverEchoed) {
+  const std::vector<std::vector<std::string>> formes = {
+      {"pwd " + kMotUtl}, {"pwd", kMotUtl},   {"pwd =" + kMotUtl},       {"pwd", "=" + kMotUtl},
+      {"pwd:" + kMotUtl}, {"PWD:" + kMotUtl}, {"pwd:" + kMotUtl + "=x"}, {"pwd", "essai"},
+  };
+  const Installation inst(optionsSecret());
+  ecritSelectionToutes(inst);
+  const std::string rapport = inst.racine() + "/rapport.json";
+  const std::vector<std::string> secrets = {kMotUtl, text::lower(kMotUtl)};
+  for (const auto& forme : formes) {
+    const std::string quoi = forme.front() + (forme.size() > 1 ? " " + forme.back() : "");
+    const auto r = inst.lance(REGENERATOR_EXE, avecPwd(inst, forme, {"rapport=" + rapport}));
+    EXPECT_EQ(r.status, 2) << quoi << "\n" << r.err;
+    EXPECT_NE(r.err.find("paramètre"), std::string::npos) << quoi << "\n" << r.err;
+    const std::string rapportEcrit = testing::litFichier(rapport);
+    for (const std::string& secret : secrets) {
+      if (forme.back() == "essai") continue;
+      EXPECT_EQ(r.err.find(secret), std::string::npos) << quoi << "\n" << r.err;
+      EXPECT_EQ(r.out.find(secret), std::string::npos) << quoi;
+      EXPECT_EQ(text::lower(inst.journal()).find(text::lower(secret)), std::string::npos) << quoi;
+      EXPECT_EQ(rapportEcrit.find(secret), std::string::npos) << quoi;
+    }
+    EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(), 0)
+        << quoi;
+  }
+}
+
+// A run held by a lock on the registry: while it waits, every form that the
+// parameter list reads as `pwd` is out of sight of ps, and standard error (a
+// log here) says what the run waits for; once the lock goes, the run ends
+// TERMINE OK and tells its summary, unless -q.
+TEST(Secrets, AcceptedPasswordFormsAreHiddenWhileTheRunWaitsForALock) {
+  const struct {
+    std::vector<std::string> pwd;
+    bool discret;
+  } cas[] = {
+      {{" pwd=" + kMotUtl}, false},
+      {{"  PWD=" + kMotUtl}, false},
+      {{"pwd=" + kMotUtl, "-q"}, true},
+  };
+  for (const auto& c : cas) {
+    const Installation inst(optionsSecret());
+    ecritSelectionToutes(inst);
+    inst.ecritIni("DATABASE", "CommandTimeout (en seconde)", "30");
+    db::ParamsConnexion p;
+    p.dialecte = 0;
+    p.base = inst.registre();
+    p.journalSqlite = "DELETE";
+    auto autre = db::creeConnexion("sqlite");
+    autre->ouvre(p);
+    autre->execute("BEGIN EXCLUSIVE");
+    autre->execute("UPDATE VLM SET Nom = Nom");
+
+    testing::ExecutionFond run(REGENERATOR_EXE, avecPwd(inst, c.pwd), inst.environnement(),
+                               inst.racine());
+    const std::string quoi = c.pwd.front();
+    if (c.discret) {
+      ASSERT_TRUE(
+          run.attendQue([&] { return inst.journal().find("Regenerator Le ") != std::string::npos; },
+                        std::chrono::seconds(30)))
+          << quoi << "\n"
+          << run.erreurs();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      EXPECT_TRUE(run.enCours()) << quoi;
+    } else {
+      EXPECT_TRUE(run.attendQue(
+          [&] { return run.erreurs().find("attend le verrou de la base ") != std::string::npos; },
+          std::chrono::seconds(20)))
+          << quoi << "\n"
+          << run.erreurs();
+      EXPECT_NE(run.erreurs().find(inst.registre()), std::string::npos) << run.erreurs();
+    }
+    const std::string vus = run.argumentsVisibles();
+    EXPECT_NE(text::lower(vus).find("pwd="), std::string::npos) << vus;
+    EXPECT_EQ(vus.find(kMotUtl), std::string::npos) << vus;
+    autre->execute("ROLLBACK");
+    autre->ferme();
+    EXPECT_EQ(run.attend(), 0) << quoi << "\n" << run.erreurs();
+    const std::string err = run.erreurs();
+    EXPECT_EQ(err.find(kMotUtl), std::string::npos) << err;
+    if (c.discret) {
+      EXPECT_EQ(err.find("attend "), std::string::npos) << err;
+    }
+    EXPECT_EQ(err.find("TERMINE OK") != std::string::npos, !c.discret) << quoi << "\n" << err;
+  }
+}
+
+// A provider's message that quotes the login's password inside a path (the
+// registry named with it) shows it masked as a whole token.
+TEST(Secrets, TheLoginPasswordInAPathOfAMessageIsMasked) {
+  const Installation inst(optionsSecret());
+  ecritSelectionToutes(inst);
+  const std::string manquant = inst.racine() + "/" + kMotUtl + "/vlm.Mdb";
+  inst.execute(inst.registre(),
+               {"UPDATE VLMDET SET Nom = '" + manquant + "' WHERE Module = 0 AND Groupe = 0"});
+  const auto r = inst.lance(REGENERATOR_EXE, inst.ligneDeCommande("PSP", "S"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.find(kMotUtl), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(inst.racine() + "/****/"), std::string::npos) << r.err;
+  EXPECT_EQ(inst.journal().find(kMotUtl), std::string::npos) << inst.journal();
 }
 
 }  // namespace

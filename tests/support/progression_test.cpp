@@ -180,6 +180,53 @@ TEST_F(Progression, DrawnOnlyOnATerminalWithSilentBitFourClear) {
   }
 }
 
+// Off a terminal (a log), a plain line at most every 10 seconds with the
+// table, the rows done of its rows and the rate, and a wait for a lock said;
+// nothing with -q.
+TEST_F(Progression, OffATerminalAPlainLineEveryTenSecondsAtMost) {
+  for (const bool discret : {false, true}) {
+    std::ostringstream journalDeBord;
+    const terminal::StatusLineOverride ligne(journalDeBord, false, 80);
+    progressionDiscrete(discret);
+    auto fenetre = ptrOuvre(1000, kTitre, true, true);
+    for (int i = 0; i < 250; ++i) {
+      avance(milliseconds(100));
+      fenetre->PTR().ptrInc(1);
+    }
+    signaleAttente("le verrou de la base /srv/b.mdb", seconds(3));
+    signaleAttente("le verrou de la base /srv/b.mdb", seconds(4));
+    fenetre->ptrFin(false);
+    progressionDiscrete(false);
+    const std::string s = journalDeBord.str();
+    if (discret) {
+      EXPECT_EQ(s, "");
+    } else {
+      EXPECT_EQ(occurrences(s, "\n"), 3u) << s;
+      EXPECT_EQ(s.find('\r'), std::string::npos) << s;
+      EXPECT_NE(s.find(kTitre + " : 100 / 1000, 10,0/s, reste 00:01:30\n"), std::string::npos) << s;
+      EXPECT_NE(s.find(kTitre + " : 200 / 1000"), std::string::npos) << s;
+      EXPECT_NE(s.find("attend le verrou de la base /srv/b.mdb depuis 00:00:03\n"),
+                std::string::npos)
+          << s;
+    }
+  }
+}
+
+// On a terminal, a wait told while a table counts is drawn at once after its
+// title, and goes from the line once it is no longer told.
+TEST_F(Progression, AWaitForALockIsDrawnOnTheLineWhileItLasts) {
+  auto fenetre = ptrOuvre(10, kTitre, true, true);
+  signaleAttente("le verrou de la base /srv/b.mdb", seconds(2));
+  EXPECT_NE(
+      derniereLigne().find(kTitre + " : attend le verrou de la base /srv/b.mdb depuis 00:00:02"),
+      std::string::npos)
+      << derniereLigne();
+  avance(seconds(1));
+  fenetre->PTR().ptrInc(1);
+  EXPECT_EQ(derniereLigne().find("attend "), std::string::npos) << derniereLigne();
+  fenetre->ptrFin(false);
+}
+
 TEST_F(Progression, RedrawnAtMostEveryHalfSecondNeverOncePerRow) {
   const auto fenetre = ptrOuvre(100000, kTitre, true, true);
   cPtr& ptr = fenetre->PTR();

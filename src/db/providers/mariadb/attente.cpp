@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "db/providers/mariadb/erreur.h"
+#include "support/progression.h"
 #include "support/run_error.h"
 
 namespace regen::db::mariadb {
@@ -25,6 +27,10 @@ constexpr milliseconds kPas{50};
 // statement that waits for no lock answers well within it, so the row in
 // progress still finishes.
 constexpr milliseconds kGrace{250};
+// A server that has not answered for this long is said to be waited for (a
+// lock, most often): the user sees why the run stands still.
+constexpr milliseconds kAttenteDite{1000};
+constexpr milliseconds kRedite{500};
 
 short evenementsPoll(int statut) {
   short e = 0;
@@ -58,6 +64,8 @@ void attend(Lien& lien, const std::function<int()>& debut, const std::function<i
   if (lien.coupe)
     leve(lien, errnum::kObjetFerme, 0, "", "La connexion à la base est coupée depuis un abandon");
   std::optional<Horloge::time_point> abandon;
+  const Horloge::time_point depart = Horloge::now();
+  Horloge::time_point prochaineFois = depart + kAttenteDite;
   int statut = debut();
   while (statut != 0) {
     std::optional<Horloge::time_point> limite;
@@ -69,6 +77,13 @@ void attend(Lien& lien, const std::function<int()>& debut, const std::function<i
       const Horloge::time_point maintenant = Horloge::now();
       if (!abandon && attenteInterrompue()) abandon = maintenant + kGrace;
       if (abandon && maintenant >= *abandon) abandonne(lien);
+      if (maintenant >= prochaineFois) {
+        prochaineFois = maintenant + kRedite;
+        const char* hote = mysql_get_host_info(lien.db);
+        signaleAttente(
+            std::string("la réponse du serveur MariaDB ") + (hote != nullptr ? hote : ""),
+            maintenant - depart);
+      }
       if (limite && maintenant >= *limite) {
         prets = MYSQL_WAIT_TIMEOUT;
       } else {

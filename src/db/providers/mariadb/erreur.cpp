@@ -4,29 +4,10 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include "platform/texte.h"
 #include "support/run_error.h"
 
 namespace regen::db::mariadb {
-
-namespace {
-
-bool estBord(char c) {
-  return std::string_view(" \t\r\n'\"`;=,:()[]{}<>@").find(c) != std::string_view::npos;
-}
-
-std::string masqueMotDePasse(std::string texte, const std::string& secret) {
-  std::size_t debut = secret.empty() ? std::string::npos : texte.find(secret);
-  while (debut != std::string::npos) {
-    const std::size_t fin = debut + secret.size();
-    const bool entier =
-        (debut == 0 || estBord(texte[debut - 1])) && (fin == texte.size() || estBord(texte[fin]));
-    if (entier) texte.replace(debut, secret.size(), "****");
-    debut = texte.find(secret, entier ? debut + 4 : debut + 1);
-  }
-  return texte;
-}
-
-}  // namespace
 
 std::int32_t numeroErreur(unsigned int natif) {
   std::int32_t numero = errnum::kEchecProvider;
@@ -108,10 +89,10 @@ std::int32_t numeroErreur(unsigned int natif) {
 void leve(const Lien& lien, std::int32_t numero, unsigned int natif, std::string etat,
           std::string description) {
   // The password is given to the client library alone; the server may still
-  // quote it where a caller wrote it (a statement, a user name). It is masked
-  // there as a whole value only: inside a word, a short password would
-  // garble the message and give itself away.
-  description = masqueMotDePasse(description, lien.motDePasse);
+  // quote it where a caller wrote it (a statement, a user name, a socket
+  // path). It is masked there as a whole token only: inside a word, a short
+  // password would garble the message and give itself away.
+  description = text::replaceWholeToken(description, lien.motDePasse, "****");
   lien.erreurs->clear();
   lien.erreurs->push_back(ErreurProvider{numero, static_cast<std::int32_t>(natif), std::move(etat),
                                          kSource, description});

@@ -116,14 +116,7 @@ std::string Diagnostic::masque(std::string_view message) const {
   std::sort(parLongueur.begin(), parLongueur.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& secret : parLongueur) {
-    std::size_t debut = secret.empty() ? std::string::npos : resultat.find(secret);
-    while (debut != std::string::npos) {
-      const std::size_t fin = debut + secret.size();
-      const bool entier = (debut == 0 || estBord(resultat[debut - 1])) &&
-                          (fin == resultat.size() || estBord(resultat[fin]));
-      if (entier) resultat.replace(debut, secret.size(), kMasque);
-      debut = resultat.find(secret, entier ? debut + kMasque.size() : debut + 1);
-    }
+    resultat = text::replaceWholeToken(resultat, secret, kMasque);
   }
   return resultat;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "db/providers/sqlite/erreur.h"
 #include "db/types_moteurs.h"
 #include "platform/texte.h"
+#include "support/progression.h"
 
 namespace regen::db::sqlite {
 
@@ -326,16 +328,23 @@ void ConnexionSqlite::delaiCommande(std::int32_t secondes) {
   const int millisecondes =
       secondes <= 0 || secondes > INT_MAX / 1000 ? INT_MAX : static_cast<int>(secondes) * 1000;
   constexpr int kPas = 50;
-  const auto attend = [](void* limite, int essais) -> int {
-    const bool encore =
-        static_cast<std::int64_t>(essais) * kPas < *static_cast<const int*>(limite) &&
-        !attenteInterrompue();
+  // After a second, the wait is told: the user sees why the run stands still.
+  constexpr int kEssaisAvantDeLeDire = 20;
+  const auto attend = [](void* lien, int essais) -> int {
+    const Lien& l = *static_cast<const Lien*>(lien);
+    const std::int64_t attendu = static_cast<std::int64_t>(essais) * kPas;
+    const bool encore = attendu < l.attenteMaxMs && !attenteInterrompue();
+    if (encore && essais >= kEssaisAvantDeLeDire && essais % 10 == 0) {
+      const char* fichier = sqlite3_db_filename(l.db, "main");
+      signaleAttente(std::string("le verrou de la base ") + (fichier != nullptr ? fichier : ""),
+                     std::chrono::milliseconds(attendu));
+    }
     if (encore) sqlite3_sleep(kPas);
     return encore ? 1 : 0;
   };
   if (lien_) {
     lien_->attenteMaxMs = millisecondes;
-    verifie(lien_->db, sqlite3_busy_handler(lien_->db, attend, &lien_->attenteMaxMs), *erreurs_);
+    verifie(lien_->db, sqlite3_busy_handler(lien_->db, attend, lien_.get()), *erreurs_);
   }
 }
 

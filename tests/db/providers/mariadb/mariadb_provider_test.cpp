@@ -208,6 +208,32 @@ TEST_F(MariadbTest, AStatementEchoingThePasswordIsReportedWithoutIt) {
   EXPECT_NE(description.find("****"), std::string::npos) << description;
 }
 
+// The client library names the socket it could not reach: a password that a
+// folder of that path holds is masked there, as a whole token.
+TEST(MariadbSansServeur, ASocketPathHoldingThePasswordIsReportedWithoutIt) {
+  const std::string secret = "zq7Secret";
+  for (const std::string& chemin :
+       {"/nulle-part/" + secret + "/mysqld.sock", "/nulle-part/" + secret + ".sock"}) {
+    db::ParamsConnexion p;
+    p.dialecte = 3;
+    p.base = "ovan";
+    p.utilisateur = "regen";
+    p.motDePasse = secret;
+    p.motsCles = {{"Socket", chemin}};
+    p.delaiConnexion = 2;
+    auto c = db::creeConnexion("mariadb");
+    std::string description;
+    try {
+      c->ouvre(p);
+    } catch (const RunError& e) {
+      description = e.description();
+    }
+    ASSERT_FALSE(description.empty()) << chemin;
+    EXPECT_EQ(description.find(secret), std::string::npos) << description;
+    EXPECT_NE(description.find("/nulle-part/****"), std::string::npos) << description;
+  }
+}
+
 TEST_F(MariadbTest, ABadPortIsRefusedBeforeConnecting) {
   for (const std::string port : {"abc", "0", "70000", "33 06"}) {
     db::ParamsConnexion p = paramsMariaDb(serveur());

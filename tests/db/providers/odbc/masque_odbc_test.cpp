@@ -28,6 +28,11 @@ TEST(MasqueOdbc, OnlyWholeValuesAreMasked) {
       {{}, "Connect string: Server=s;PASSWORD=inconnu", "Connect string: Server=s;PASSWORD=****"},
       {{"secret"}, "secrets are kept; secret", "secrets are kept; ****"},
       {{"é"}, "accès refusé pour é", "accès refusé pour ****"},
+      // A path, a file name or a name joined by an underscore cut it out.
+      {{"zq7"},
+       "no socket '/run/zq7/db.sock' or zq7.ini",
+       "no socket '/run/****/db.sock' or ****.ini"},
+      {{"zq7"}, "base zq7_test, base zq7test", "base ****_test, base zq7test"},
   };
   for (const auto& c : cas) {
     db::odbc::Diagnostic d;
