@@ -24,13 +24,15 @@ namespace regen {
 
 namespace {
 
-// A lock on MVTS_OVAN, named by the base that holds the table; `cause` is
-// what the base said.
+// A lock on MVTS_OVAN, named by the base that holds the table. `numero` and
+// `cause` are what the base said: a statement limit that ended the wait says
+// nothing of the lock, and is told as the wait it was.
 [[noreturn]] void leveMvtsVerrouillee(const EtatMvt& e, std::string_view source,
-                                      const std::string& cause) {
+                                      std::int32_t numero, const std::string& cause) {
   raiseError(errnum::kVerrou,
              "Base verrouillée : " + e.baseMvts + " (la table " + std::string(kTblMvts) +
-                 " reste occupée par un autre programme)\r\n" + cause,
+                 " reste occupée par un autre programme)\r\n" +
+                 (numero == errnum::kDelaiDepasse ? "Délai d'attente dépassé" : cause),
              std::string(source));
 }
 
@@ -250,7 +252,7 @@ bool mvtVerifHorloge() {
     } catch (const RunError& ex) {
       // A read of the table waits past the time-out only for a lock on it.
       if (ex.numero() != errnum::kVerrou && ex.numero() != errnum::kDelaiDepasse) throw;
-      leveMvtsVerrouillee(e, "mvtVerifHorloge", ex.description());
+      leveMvtsVerrouillee(e, "mvtVerifHorloge", ex.numero(), ex.description());
     }
     if (!ok) {
       errCourante.numero = errnum::kMessage;
@@ -289,7 +291,7 @@ void leveEchecInsertion(const EtatMvt& e, const ErrRec& erreur) {
   // An insert waits that long only for a lock: the server's statement limit
   // ends the wait as the lock time-out would.
   if (errCourante.numero == errnum::kVerrou || errCourante.numero == errnum::kDelaiDepasse) {
-    leveMvtsVerrouillee(e, "mvtInsere", errCourante.description);
+    leveMvtsVerrouillee(e, "mvtInsere", errCourante.numero, errCourante.description);
   }
   errPropage(action::kLeve);
 }
