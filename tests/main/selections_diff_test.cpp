@@ -3,8 +3,11 @@
 // parameters and reads back what was journaled (the MVTS_OVAN rows and the
 // movement file's records). The rows expected are computed here from the
 // rows themselves, without SQL: text compares without regard to case over the
-// Windows-1252 letters, as Access does; Booleans by truth; dates by value; a
-// comparison with a null value selects nothing. The same case runs on a
+// Windows-1252 letters, as Access does, trailing blanks left out, lower-cased
+// code points in order (so "[" and "_" come before the letters, as in
+// Access); Booleans by truth for every operator; dates by value; a number
+// matches a pattern by its text of 15 significant digits; a comparison with
+// a null value selects nothing. The same case runs on a
 // volume whose base is an SQLite file, a MariaDB database, and either of them
 // reached through ODBC; a failure names the case, the base and the rows.
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -80,6 +84,9 @@ const std::vector<Ligne>& lignes() {
       {21, 0, "Il dit \"oui\"", "q\"", 1, "2024-03-15 00:00:00", 4, ""},
       {22, 1999, "C:\\temp", "d", 0, "2024-03-15 00:00:00", 5, "C:\\TEMP"},
       {23, 9999999999.0, "Cœur", "Z", -1, "2024-03-15 00:00:00", 6, "cœur"},
+      {24, 1500, "Martin  ", "_", -1, "2024-03-15 00:00:00", 2, "   "},
+      {25, 1999, "  ", "[", 1, N, 10.05, "a "},
+      {26, 1000, "^x", "b ", 0, "2024-03-15", 100, "["},
   };
   return l;
 }
@@ -158,7 +165,7 @@ Tri ou(Tri a, Tri b) {
   return false;
 }
 
-// UTF-8 to code points, upper-cased over the Windows-1252 letters.
+// UTF-8 to code points, lower-cased over the Windows-1252 letters.
 std::u32string replie(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
@@ -167,12 +174,12 @@ std::u32string replie(std::string_view s) {
     char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
     for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += static_cast<std::size_t>(n);
-    if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
-      cp -= 0x20;
-    } else if (cp == 0xFF) {
-      cp = 0x178;
-    } else if (cp == 0x153 || cp == 0x161 || cp == 0x17E) {
-      cp -= 1;
+    if ((cp >= U'A' && cp <= U'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) {
+      cp += 0x20;
+    } else if (cp == 0x178) {
+      cp = 0xFF;
+    } else if (cp == 0x152 || cp == 0x160 || cp == 0x17D) {
+      cp += 1;
     }
     out += cp;
   }
@@ -184,6 +191,26 @@ std::string trim(std::string_view s) {
   return debut == std::string_view::npos
              ? std::string()
              : std::string(s.substr(debut, s.find_last_not_of(' ') - debut + 1));
+}
+
+// Texts compare as if the shorter one went on with blanks.
+int compareTextes(const std::u32string& a, const std::u32string& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const char32_t ca = i < a.size() ? a[i] : U' ';
+    const char32_t cb = i < b.size() ? b[i] : U' ';
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+// A number's text for a pattern: 15 significant digits, "." between the
+// parts (a typed "," is read as ".").
+std::string texteNombre(double n) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(15) << n;
+  EXPECT_EQ(out.str().find('e'), std::string::npos) << "a number too large or too small: " << n;
+  return out.str();
 }
 
 // A typed number, with "," or "." as its decimal separator.
@@ -227,6 +254,7 @@ Valeur valeurDe(const Ligne& l, const std::string& champ) {
     v.genre = Valeur::Nombre;
     v.nulle = !n;
     if (n) v.nombre = *n;
+    if (n) v.texte = replie(texteNombre(*n));
   };
   if (champ == "IdDif") {
     nombre(l.id);
@@ -257,8 +285,7 @@ int compare(const Valeur& v, std::string_view tape) {
   int c = 0;
   switch (v.genre) {
     case Valeur::Texte: {
-      const std::u32string t = replie(tape);
-      c = v.texte < t ? -1 : (t < v.texte ? 1 : 0);
+      c = compareTextes(v.texte, replie(tape));
       break;
     }
     case Valeur::Nombre: {
@@ -300,7 +327,7 @@ Tri evalue(const LigneConditionSel& c, const Ligne& l) {
   Tri r = N;
   if ((op == 0 || op == 1) && vide) {
     // An empty value asks for the missing ones: null, or '' in a text.
-    const bool manque = v.nulle || (v.genre == Valeur::Texte && v.texte.empty());
+    const bool manque = v.nulle || (v.genre == Valeur::Texte && compareTextes(v.texte, U"") == 0);
     r = op == 0 ? manque : !manque;
   } else if (v.nulle) {
     r = N;
@@ -317,7 +344,9 @@ Tri evalue(const LigneConditionSel& c, const Ligne& l) {
     const bool dedans = compare(v, c.valeur1) >= 0 && compare(v, c.valeur2) <= 0;
     r = op == 6 ? dedans : !dedans;
   } else {
-    const std::u32string motif = replie(c.valeur1);
+    std::string tape = c.valeur1;
+    if (v.genre == Valeur::Nombre) std::replace(tape.begin(), tape.end(), ',', '.');
+    const std::u32string motif = replie(tape);
     const bool trouve =
         op <= 9 ? v.texte.starts_with(motif) : v.texte.find(motif) != std::u32string::npos;
     r = op % 2 == 0 ? trouve : !trouve;
@@ -419,6 +448,16 @@ std::vector<Cas> lesCas() {
       {"CodeSuperieur", {cond("", "Code", 4, "x")}, {}, kTout},
       {"CodeSuperieurOuEgal", {cond("", "Code", 5, "B")}, {}, kTout},
       {"CodeComprisEntre", {cond("", "Code", 6, "ab", "b")}, {}, kTout},
+      // Trailing blanks do not count; a text of blanks is empty; "[", "_"
+      // come before the letters.
+      {"NomEgalBlancsAuBout", {cond("", "Nom", 0, "martin")}, {}, kTout},
+      {"NomDifferentBlanc", {cond("", "Nom", 1, " ")}, {}, kTout},
+      {"SocieteEgalVide", {cond("", "Société", 0, "")}, {}, kTout},
+      {"NomInferieurSouligne", {cond("", "Nom", 2, "_")}, {}, kTout},
+      {"CodeComprisEntreLettreEtCrochet", {cond("", "Code", 6, "a", "[")}, {}, kTout},
+      {"CodeComprisEntreCrochetEtLettre", {cond("", "Code", 6, "[", "b")}, {}, kTout},
+      {"CodeSuperieurChapeau", {cond("", "Code", 4, "^")}, {}, kTout},
+      {"SocieteInferieurOuEgalBlancs", {cond("", "Société", 3, "a")}, {}, kTout},
       {"CodeNonComprisEntre", {cond("", "Code", 7, "AB", "B")}, {}, kTout},
       // A field whose name has a lower-case accented letter.
       {"SocieteEgal", {cond("", "Société", 0, "SOCIÉTÉ GÉNÉRALE")}, {}, kTout},
@@ -429,6 +468,15 @@ std::vector<Cas> lesCas() {
       {"ActifFaux", {cond("", "Actif", 0, "Faux")}, {}, kTout},
       {"ActifDifferentVrai", {cond("", "Actif", 1, "Vrai")}, {}, kTout},
       {"ActifDifferentFaux", {cond("", "Actif", 1, "Faux")}, {}, kTout},
+      {"ActifSuperieurFaux", {cond("", "Actif", 4, "Faux")}, {}, kTout},
+      {"ActifInferieurFaux", {cond("", "Actif", 2, "Faux")}, {}, kTout},
+      {"ActifInferieurVrai", {cond("", "Actif", 2, "Vrai")}, {}, kTout},
+      {"ActifSuperieurOuEgalFaux", {cond("", "Actif", 5, "Faux")}, {}, kTout},
+      {"ActifInferieurOuEgalFaux", {cond("", "Actif", 3, "Faux")}, {}, kTout},
+      {"ActifComprisEntreFauxEtVrai", {cond("", "Actif", 6, "Faux", "Vrai")}, {}, kTout},
+      {"ActifComprisEntreVraiEtFaux", {cond("", "Actif", 6, "Vrai", "Faux")}, {}, kTout},
+      {"ActifNonComprisEntreVraiEtVrai", {cond("", "Actif", 7, "Vrai", "Vrai")}, {}, kTout},
+      {"ActifContient", {cond("", "Actif", 10, "1")}, {}, kTout, Issue::Refus},
       // Dates by value: a date alone is its midnight, whatever the stored form.
       {"QuandEgal", {cond("", "Quand", 0, "15/03/2024")}, {}, kTout},
       {"QuandEgalHeure", {cond("", "Quand", 0, "15/03/2024 14:30:00")}, {}, kTout},
@@ -447,6 +495,12 @@ std::vector<Cas> lesCas() {
       {"SoldeNonComprisEntre", {cond("", "Solde", 7, "0", "12,5")}, {}, kTout},
       {"SoldeEgalVide", {cond("", "Solde", 0, "")}, {}, kTout},
       {"SoldeListe", {cond("", "Solde", 0, "2;12.5", "", kListe)}, {}, kTout},
+      // A number's text as the program writes it: 2, not 2.0.
+      {"SoldeContientZero", {cond("", "Solde", 10, "0")}, {}, kTout},
+      {"SoldeContientDecimales", {cond("", "Solde", 10, "2,5")}, {}, kTout},
+      {"SoldeCommencePar", {cond("", "Solde", 8, "1")}, {}, kTout},
+      {"SoldeNeContientPas", {cond("", "Solde", 11, "2,5")}, {}, kTout},
+      {"IdCommencePar", {cond("", "IdDif", 8, "99")}, {}, {"sansmoi"}},
       // The identifier, repeated on other servers and within the own range.
       {"IdEgal", {cond("", "IdDif", 0, "5")}, {}, {"sansmoi"}},
       {"IdListe", {cond("", "IdDif", 0, "999;2000", "", kListe)}, {}, {"sansmoi"}},
@@ -487,6 +541,15 @@ std::vector<Cas> lesCas() {
         parenthese(")"), cond("Et", "Nom", 1, "")},
        [](const auto& c) { return et(et(c(0), ou(c(2), c(3))), c(5)); },
        kTout},
+      {"GroupeVideEntreDeux",
+       {soldeHaut, parenthese("(", "Et"), parenthese(")"), soldeBas("Ou")},
+       [](const auto& c) { return ou(c(0), c(3)); },
+       kTout},
+      {"SansConnecteurApresFermante",
+       {soldeHaut, parenthese("(", "Et"), parenthese(")", "Ou"), soldeBas("")},
+       {},
+       {},
+       Issue::Refus},
       {"FermanteEnTrop", {soldeHaut, parenthese(")")}, {}, {}, Issue::Refus},
       {"ConnecteurInconnu", {soldeHaut, soldeBas("Sinon")}, {}, {}, Issue::Refus},
       {"ImbricationProfonde",
@@ -605,6 +668,19 @@ void ecritSelection(const Installation& inst, const std::string& nom,
   testing::ecritSel(inst.dossierParam() + "/" + nom + ".Sel", f);
 }
 
+// The value of column Rang (the second) of a record.
+int rangDe(const testing::EnregistrementLu& e) {
+  int rang = 0;
+  for (const testing::ItemLu& item : e.items) {
+    if (item.position == 1 && item.valeur.size() == 4) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
+      rang = static_cast<std::int32_t>(v);
+    }
+  }
+  return rang;
+}
+
 class SelectionsDiff : public ::testing::TestWithParam<std::tuple<Cible, Cas>> {
  protected:
   void SetUp() override {
@@ -623,15 +699,7 @@ class SelectionsDiff : public ::testing::TestWithParam<std::tuple<Cible, Cas>> {
     const std::string contenu = testing::litFichier(chemin);
     testing::DecodeurMvt decodeur(contenu);
     for (const testing::EnregistrementLu& e : decodeur.tout()) {
-      int rang = 0;
-      for (const testing::ItemLu& item : e.items) {
-        if (item.position == 1 && item.valeur.size() == 4) {
-          std::uint32_t v = 0;
-          for (std::size_t i = 4; i-- > 0;)
-            v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
-          rang = static_cast<std::int32_t>(v);
-        }
-      }
+      const int rang = rangDe(e);
       const Ligne* l = rang >= 1 && rang <= static_cast<int>(lignes().size())
                            ? &lignes()[static_cast<std::size_t>(rang - 1)]
                            : nullptr;
