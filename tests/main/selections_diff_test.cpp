@@ -837,7 +837,7 @@ INSTANTIATE_TEST_SUITE_P(Cibles, NomsAccentues,
 //
 // REGEN_GRAINE_SELECTIONS replays a seed (else one is drawn and printed);
 // REGEN_NB_SELECTIONS and REGEN_DUREE_SELECTIONS (seconds) bound the run,
-// 1000 selections within 40 seconds unless told.
+// 1000 selections within 30 seconds unless told.
 
 constexpr std::int32_t kDemandee = 0x402;
 
@@ -1248,7 +1248,7 @@ TEST(SelectionsAleatoires, SameExitAndRowsOnSqliteAndMariaDb) {
   const std::uint64_t graine = nombreEnv("REGEN_GRAINE_SELECTIONS", std::random_device{}());
   const std::uint64_t nbMax = nombreEnv("REGEN_NB_SELECTIONS", 1000);
   const auto fin = std::chrono::steady_clock::now() +
-                   std::chrono::seconds(nombreEnv("REGEN_DUREE_SELECTIONS", 40));
+                   std::chrono::seconds(nombreEnv("REGEN_DUREE_SELECTIONS", 30));
   std::cout << "seed (REGEN_GRAINE_SELECTIONS) " << graine << std::endl;
   const TableAleatoire table = tableAleatoire(graine);
   const BaseAleatoire sqlite(Cible::Sqlite, table);
@@ -1293,11 +1293,14 @@ TEST(SelectionsAleatoires, SameExitAndRowsOnSqliteAndMariaDb) {
       EXPECT_TRUE(r->statut == 0 || r->statut == 1 || r->statut == 3) << "seed " << graine << "\n"
                                                                       << decrit(s) << "\n"
                                                                       << decrit(*r);
-      // A refusal is the program's own, never the base's parser's.
-      EXPECT_EQ(text::findNoCase(r->erreur, "syntax"), std::string::npos)
-          << "seed " << graine << "\n"
-          << decrit(s) << "\n"
-          << decrit(*r);
+      // A refusal is the program's own, never the base's parser's nor a
+      // sanitizer's.
+      for (const char* signe : {"syntax", "Sanitizer", "runtime error"}) {
+        EXPECT_EQ(text::findNoCase(r->erreur, signe), std::string::npos)
+            << "seed " << graine << "\n"
+            << decrit(s) << "\n"
+            << decrit(*r);
+      }
     }
     if (HasFailure()) break;
     refus += a.statut != 0 ? 1 : 0;
