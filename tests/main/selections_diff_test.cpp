@@ -279,6 +279,7 @@ Valeur valeurDe(const Ligne& l, const std::string& champ) {
     v.genre = Valeur::Date;
     v.nulle = !l.quand;
     if (l.quand) v.date = dateNormale(*l.quand);
+    v.texte = replie(v.date);
   } else {
     ADD_FAILURE() << "no column " << champ;
   }
@@ -491,6 +492,9 @@ std::vector<Cas> lesCas() {
       {"QuandComprisEntre", {cond("", "Quand", 6, "15/03/2024", "16/03/2024")}, {}, kTout},
       {"QuandNonComprisEntre", {cond("", "Quand", 7, "15/03/2024", "16/03/2024")}, {}, kTout},
       {"QuandEgalVide", {cond("", "Quand", 0, "")}, {}, kTout},
+      // In a pattern, a date alone stored by another tool has its midnight.
+      {"QuandContientMinuit", {cond("", "Quand", 10, "00:00:00")}, {}, kTout},
+      {"QuandCommencePar", {cond("", "Quand", 8, "2024-03-15 ")}, {}, kTout},
       // Numbers typed with either decimal separator.
       {"SoldeEgalVirgule", {cond("", "Solde", 0, "12,5")}, {}, kTout},
       {"SoldeEgalPoint", {cond("", "Solde", 0, "12.5")}, {}, kTout},
@@ -1060,6 +1064,10 @@ class GenerateurSelections {
         const std::string& d = parmi(table_.dates);
         v = d.substr(8, 2) + "/" + d.substr(5, 2) + "/" + d.substr(0, 4) + d.substr(10);
         if (tirage(30)) v = v.substr(0, 10);
+      } else if (tirage(50) && !table_.dates.empty()) {
+        // A piece of a date as the bases write it, for the patterns.
+        const std::string& d = parmi(table_.dates);
+        v = d.size() > 10 && tirage(50) ? d.substr(10) : d.substr(alea_() % 8, 3);
       } else {
         v = tirage(50) ? "" : "demain";
       }

@@ -99,7 +99,9 @@ void like(sqlite3_context* ctx, int n, sqlite3_value** v) {
     const std::string nombre = sorte == SQLITE_FLOAT || sorte == SQLITE_INTEGER
                                    ? texteNombre(sqlite3_value_double(v[1]))
                                    : std::string();
-    const std::string_view texte = nombre.empty() ? texteDe(v[1]) : std::string_view(nombre);
+    std::string texte = nombre.empty() ? std::string(texteDe(v[1])) : nombre;
+    // A date stored alone by another tool reads as the provider writes a date.
+    if (dateSeule(texte)) texte += " 00:00:00";
     sqlite3_result_int(ctx, correspondMotif(texte, motif, echappe) ? 1 : 0);
   }
 }

@@ -28,7 +28,9 @@ int compareTexte(std::string_view a, std::string_view b);
 std::string texteNombre(double x);
 
 // LIKE: "%" any run of characters, "_" one character, `echappe` (one
-// character, or empty for none) makes the next pattern character plain.
+// character, or empty for none) makes the next pattern character plain. The
+// LIKE registered on a handle reads a number as texteNombre writes it, and a
+// date stored alone with its midnight.
 bool correspondMotif(std::string_view texte, std::string_view motif, std::string_view echappe);
 
 // Registers the collation and LIKE on the handle; answers SQLite's result code.
