@@ -1,6 +1,7 @@
 // The query builder's conditions (SSQLForComp) and joins (SSQLJoin).
 #include "db/ssql.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,73 @@ std::string motifLike(std::int32_t typ, std::string_view valeur, bool contient) 
   return litteral((contient ? "%" : "") + motif + "%") + (echappe ? " ESCAPE '\\'" : "");
 }
 
+// The truths (false, true) that a Boolean compared by `operateur` with the
+// truths of the values selects: a truth is 0 or 1, so Faux < Vrai.
+std::array<bool, 2> veritesRetenues(int operateur, bool v1, bool v2) {
+  std::array<bool, 2> retenues{};
+  const int a = v1 ? 1 : 0;
+  const int b = v2 ? 1 : 0;
+  for (int t = 0; t <= 1; ++t) {
+    const bool dedans = t >= a && t <= b;
+    switch (operateur) {
+      case 0:
+        retenues[t] = t == a;
+        break;
+      case 1:
+        retenues[t] = t != a;
+        break;
+      case 2:
+        retenues[t] = t < a;
+        break;
+      case 3:
+        retenues[t] = t <= a;
+        break;
+      case 4:
+        retenues[t] = t > a;
+        break;
+      case 5:
+        retenues[t] = t >= a;
+        break;
+      case 6:
+        retenues[t] = dedans;
+        break;
+      default:
+        retenues[t] = !dedans;
+        break;
+    }
+  }
+  return retenues;
+}
+
+// The test of a Boolean by truth, whatever number stands for true (-1 on
+// Access, 1 in a BIT): the truths kept, and NULL never.
+std::string testVerite(const std::string& champ, const std::array<bool, 2>& retenues) {
+  std::string out;
+  if (retenues[0] && retenues[1]) {
+    out = champ + " IS NOT NULL";
+  } else if (retenues[1]) {
+    out = champ + " <> 0";
+  } else if (retenues[0]) {
+    out = champ + " = 0";
+  } else {
+    out = "(" + champ + " = 0 AND " + champ + " <> 0)";
+  }
+  return out;
+}
+
+// MySQL's text of a number (a DOUBLE's shortest form, "1e20") is not the
+// program's: this one has at most 15 significant digits, no exponent, at
+// most 20 decimals and the system's decimal separator, as the file bases'
+// LIKE writes a number.
+std::string texteNombreMySql(const std::string& e) {
+  const std::string fixe =
+      "CAST(CAST(ROUND(" + e + ", 14 - FLOOR(LOG10(ABS(" + e + ")))) AS DECIMAL(65,20)) AS CHAR)";
+  std::string t = "REGEXP_REPLACE(" + fixe + ", '[.]?0+$', '')";
+  const std::string& sep = reglages().sepDecimal;
+  if (sep != ".") t = "REPLACE(" + t + ", '.', " + litteral(sep) + ")";
+  return "(CASE WHEN " + e + " = 0 THEN '0' ELSE " + t + " END)";
+}
+
 }  // namespace
 
 std::string SsqlDialecte::valeurComparee(const Comparaison& c, std::string_view valeur) const {
@@ -75,6 +143,12 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
   if (liste && !op.multiple) {
     raiseError(errnum::kMessage,
                "le paramêtre multi valeur n'est pas accepté par l'opérateur " + op.libelle,
+               "DataBase::SSQLForComp");
+  }
+  const bool booleen = c.typeChamp == ado::adBoolean && !c.valeurExpression;
+  if (booleen && c.operateur >= 8) {
+    raiseError(errnum::kMessage,
+               "l'opérateur " + op.libelle + " ne s'applique pas à un champ Oui/Non",
                "DataBase::SSQLForComp");
   }
   const std::string champ(expression);
@@ -105,11 +179,8 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
       std::string une;
       if (text::trim(v).empty() && !c.valeurExpression) {
         une = SSQLISNull(champ, flagsNull);
-      } else if (c.typeChamp == ado::adBoolean && !c.valeurExpression) {
-        // By truth, as the program reads a Boolean: a true stored as 1 (a
-        // BIT, another tool) is as true as the dialect's own -1.
-        une = champ;
-        une += vraiDeValeur(Valeur(v)) == (c.operateur == 0) ? " <> 0" : " = 0";
+      } else if (booleen) {
+        une = testVerite(champ, veritesRetenues(c.operateur, vraiDeValeur(Valeur(v)), false));
       } else {
         une = champ;
         une.append(" ").append(symboles).append(" ").append(valeurComparee(c, v));
@@ -118,18 +189,36 @@ std::string SsqlDialecte::SSQLForComp(const Comparaison& c, std::string_view exp
       out += une;
     }
     if (valeurs.size() > 1) out = "(" + out + ")";
-  } else if (c.operateur >= 2 && c.operateur <= 5) {
-    out = champ + " " + symboles + " " + valeurComparee(c, c.valeur1);
-  } else if (c.operateur == 6 || c.operateur == 7) {
-    const std::string bas =
-        champ + " " + symboles.substr(0, blanc) + " " + valeurComparee(c, c.valeur1);
-    const std::string haut =
-        champ + " " + text::trim(symboles.substr(blanc + 1)) + " " + valeurComparee(c, c.valeur2);
-    out = op.connecteur == "Et" ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
+  } else if (booleen) {
+    // By truth for every operator: a true stored as -1 is not "less" than Faux.
+    const bool deux = c.operateur == 6 || c.operateur == 7;
+    out = testVerite(champ, veritesRetenues(c.operateur, vraiDeValeur(Valeur(c.valeur1)),
+                                            deux && vraiDeValeur(Valeur(c.valeur2))));
+  } else if (c.operateur >= 2 && c.operateur <= 7) {
+    // MySQL orders texts by its collation, upper-cased: "[", "_" would come
+    // after the letters. Lower-cased and compared by code, as the file bases
+    // do, they come before them as in Access; trailing blanks still do not
+    // count (the collation pads).
+    const bool ordreCode = typ == dialecte::kMySql && ado::estTexte(c.typeChamp);
+    const std::string gauche =
+        ordreCode ? "CONVERT(LOWER(" + champ + ") USING utf8mb4) COLLATE utf8mb4_bin" : champ;
+    const auto valeur = [&](const std::string& v) {
+      const std::string texte = valeurComparee(c, v);
+      return ordreCode ? "LOWER(" + texte + ")" : texte;
+    };
+    if (c.operateur <= 5) {
+      out = gauche + " " + symboles + " " + valeur(c.valeur1);
+    } else {
+      const std::string bas = gauche + " " + symboles.substr(0, blanc) + " " + valeur(c.valeur1);
+      const std::string haut =
+          gauche + " " + text::trim(symboles.substr(blanc + 1)) + " " + valeur(c.valeur2);
+      out = op.connecteur == "Et" ? bas + " AND " + haut : "(" + bas + " OR " + haut + ")";
+    }
   } else {
     const std::string motif =
         c.valeurExpression ? c.valeur1 : motifLike(typ, c.valeur1, c.operateur >= 10);
-    out = champ + " " + symboles + " " + motif;
+    const bool nombre = typ == dialecte::kMySql && estTypeNumerique(c.typeChamp);
+    out = (nombre ? texteNombreMySql(champ) : champ) + " " + symboles + " " + motif;
   }
   return out;
 }

@@ -157,11 +157,15 @@ void ordonneJointures(Requete& requete);
 std::string clauseFrom(const db::SsqlDialecte& base, Requete& requete, std::int32_t options,
                        std::string& wherePart1);
 
-// The deepest nesting of parentheses that a WHERE clause may have: 64. The
+// The deepest nesting of parentheses that a selection may write: 64. The
 // product's selections nest a few levels; the bound keeps a hand-edited line
 // of "(" from exhausting the stack of the recursive reader, and stays far
 // below the expression depth that the bases accept (1000 on SQLite).
 inline constexpr std::size_t kProfondeurParenthesesMax = 64;
+// The levels the program may add around a selection's rows (the group that
+// makes the whole selection one, and the one the identifier ranges close),
+// which the builder reads beyond the selection's own 64.
+inline constexpr std::size_t kNiveauxAjoutesMax = 2;
 
 // The rows as construitSQL gives them to clauseWhere: when the second row
 // carries a connector, "(" ends the first row's liaison, so that the whole
@@ -172,16 +176,20 @@ std::vector<SelCond> lignesWhere(const std::vector<SelCond>& conditions);
 // the computed fields and the selection's name. Raises 61441 "Paramêtre non
 // compris <texte> ligne <n>", "Pas de liaison entre les lignes <n-1> et <n>",
 // "Parenthèse fermante sans parenthèse ouvrante ligne <n>", "Plus de 64
-// niveaux de parenthèses ligne <n>" (each after "Sélection <nom> : " when the
-// selection has a name), or, for a condition that cannot be written (a value
-// that is not of its field's type...), a message naming the selection, the
-// row and the field. A row of parentheses that reads no connector leaves the
-// next row its own; groups still open after the last row end there.
+// niveaux de parenthèses ligne <n>" (beyond 64 + kNiveauxAjoutesMax levels
+// read; each after "Sélection <nom> : " when the selection has a name), or,
+// for a condition that cannot be written (a value that is not of its field's
+// type...), a message naming the selection, the row and the field. A row of
+// parentheses that reads no connector, and a group that adds nothing, leave
+// the next row its own connector; a row that would follow a condition
+// without one is refused even when an empty group stands between them.
+// Groups still open after the last row end there.
 std::string clauseWhere(const db::SsqlDialecte& base, const std::vector<SelCond>& lignes,
                         const Requete& requete);
 
 // Reads the rows as clauseWhere does without writing their conditions, and
-// raises what it raises for their parentheses and connectors.
+// raises what it raises for their parentheses and connectors; the rows are
+// a selection's own, so more than 64 levels are refused.
 void verifieLiaisons(const std::vector<SelCond>& lignes);
 
 // Whether row `ligne` (from 0) of `conditions`, read as construitSQL reads

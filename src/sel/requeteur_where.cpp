@@ -24,10 +24,11 @@ constexpr std::string_view kMarque = "?";
 class LecteurWhere {
  public:
   // Without a base the rows' shape alone is read: each condition that writes
-  // a text stands as a mark.
+  // a text stands as a mark. More than `profondeurMax` levels of brackets
+  // are refused.
   LecteurWhere(const db::SsqlDialecte* base, const std::vector<SelCond>& lignes,
-               const Requete& requete)
-      : base_(base), requete_(requete), lignes_(lignes) {}
+               const Requete& requete, std::size_t profondeurMax)
+      : base_(base), requete_(requete), lignes_(lignes), profondeurMax_(profondeurMax) {}
 
   std::string lis() {
     std::string resultat;
@@ -57,7 +58,7 @@ class LecteurWhere {
   // the first following row whose `connecteur` is blank.
   std::string groupe(bool finSurConnecteurVide) {
     // The outer level is not a bracket.
-    if (elements_.size() > kProfondeurParenthesesMax) {
+    if (elements_.size() > profondeurMax_) {
       echec("Plus de " + std::to_string(kProfondeurParenthesesMax) +
             " niveaux de parenthèses ligne " + std::to_string(i_ + 1));
     }
@@ -95,6 +96,7 @@ class LecteurWhere {
             verifieLiaison(connecteur, premiereLigne, precedentAjoute, ici);
             const std::string texte = texteCondition(ligne, ici);
             ajoute = !texte.empty();
+            if (ajoute) verifieLiaison(connecteur, !resultat.empty(), ici);
             if (ajoute) ajouteElement(resultat, connecteur, texte);
           }
           ligneSuivante();
@@ -106,7 +108,12 @@ class LecteurWhere {
           ajoute = !sous.empty();
           if (ajoute) {
             verifieLiaison(connecteur, premiereLigne, precedentAjoute, ici);
+            verifieLiaison(connecteur, !resultat.empty(), ici);
             ajouteElement(resultat, connecteur, " (" + sous + ")");
+          } else {
+            // A group that adds nothing passes nothing on: the next row
+            // reads its own connector.
+            connecteur.clear();
           }
         }
       }
@@ -170,7 +177,13 @@ class LecteurWhere {
 
   void verifieLiaison(const std::string& connecteur, bool premiereLigne, bool precedentAjoute,
                       std::size_t ici) const {
-    if (connecteur.empty() && !premiereLigne && precedentAjoute) {
+    verifieLiaison(connecteur, !premiereLigne && precedentAjoute, ici);
+  }
+
+  // `aLier`: something stands before the row in its group, even beyond a
+  // group closed empty, which joins nothing.
+  void verifieLiaison(const std::string& connecteur, bool aLier, std::size_t ici) const {
+    if (connecteur.empty() && aLier) {
       echec("Pas de liaison entre les lignes " + std::to_string(ici) + " et " +
             std::to_string(ici + 1));
     }
@@ -231,6 +244,7 @@ class LecteurWhere {
   const db::SsqlDialecte* base_;
   const Requete& requete_;
   const std::vector<SelCond>& lignes_;
+  const std::size_t profondeurMax_;
   std::size_t i_ = 0;
   std::string reste_;   // what remains of the current row's liaison
   bool entree_ = true;  // the current row is met for the first time
@@ -251,19 +265,20 @@ std::vector<SelCond> lignesWhere(const std::vector<SelCond>& conditions) {
 
 std::string clauseWhere(const db::SsqlDialecte& base, const std::vector<SelCond>& lignes,
                         const Requete& requete) {
-  LecteurWhere lecteur(&base, lignes, requete);
+  LecteurWhere lecteur(&base, lignes, requete, kProfondeurParenthesesMax + kNiveauxAjoutesMax);
   return lecteur.lis();
 }
 
 void verifieLiaisons(const std::vector<SelCond>& lignes) {
   const Requete sansNom;
-  LecteurWhere(nullptr, lignes, sansNom).lis();
+  LecteurWhere(nullptr, lignes, sansNom, kProfondeurParenthesesMax).lis();
 }
 
 bool lieToutCeQuiPrecede(const std::vector<SelCond>& conditions, std::size_t ligne) {
   const Requete sansNom;
   const std::vector<SelCond> lignes = lignesWhere(conditions);
-  return LecteurWhere(nullptr, lignes, sansNom).lieTout(ligne);
+  return LecteurWhere(nullptr, lignes, sansNom, kProfondeurParenthesesMax + kNiveauxAjoutesMax)
+      .lieTout(ligne);
 }
 
 }  // namespace regen

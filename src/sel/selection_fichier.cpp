@@ -24,6 +24,8 @@ constexpr std::int32_t kOptionsParDefaut = 2;
 constexpr std::int32_t kOptionsMoinsUn = 8;
 constexpr std::string_view kFinConditions = "1";
 constexpr std::size_t kLignesMax = std::numeric_limits<std::int16_t>::max();
+// "commence par" and the operators after it compare a text with a pattern.
+constexpr std::int32_t kPremierOperateurMotif = 8;
 
 struct ChampLu {
   std::string texte;
@@ -277,8 +279,14 @@ class LecteurCorps {
     const bool utile = fixe || !c.valeur1.empty() || !c.valeur2.empty();
     const std::int32_t type = c.champ > 0 && utile ? typeChamp(c.champ) : -1;
     const Reglages& r = reglages();
+    if (type == db::ado::adBoolean && c.operateur >= kPremierOperateurMotif) {
+      erreur("l'opérateur " + libelleOperateur(c.operateur) +
+             " ne s'applique pas au champ Oui/Non " + nom);
+    }
     if (fixe && type == db::ado::adBoolean) {
       c.valeur1 = c.valeur1 == "Vrai" ? "Vrai" : "Faux";
+      // The upper bound of a range reads as the lower one does.
+      if (c.operateur == 6 || c.operateur == 7) c.valeur2 = c.valeur2 == "Vrai" ? "Vrai" : "Faux";
     } else if (db::ado::estNumerique(type)) {
       if (fixe) {
         c.valeur1 = text::replaceAll(c.valeur1, r.sepAutre, r.sepDecimal);

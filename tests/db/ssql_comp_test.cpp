@@ -105,6 +105,29 @@ TEST_F(SsqlCompTest, EveryOperatorInEveryDialect) {
       {A, {0, "C", "b", B, "0", "", 0, false}, "[C].[b] = 0"},
       {A, {0, "C", "b", B, "", "", 0, false}, "[C].[b] IS NULL"},
       {M, {0, "C", "b", B, "Vrai;Faux", "", kListe, false}, "(`C`.`b` <> 0 OR `C`.`b` = 0)"},
+      // ... for every operator, Faux before Vrai; NULL never.
+      {A, {4, "C", "b", B, "Faux", "", 0, false}, "[C].[b] <> 0"},
+      {A, {2, "C", "b", B, "Faux", "", 0, false}, "([C].[b] = 0 AND [C].[b] <> 0)"},
+      {M, {3, "C", "b", B, "Vrai", "", 0, false}, "`C`.`b` IS NOT NULL"},
+      {S, {5, "C", "b", B, "Vrai", "", 0, false}, "[C].[b] <> 0"},
+      {A, {6, "C", "b", B, "Faux", "Vrai", 0, false}, "[C].[b] IS NOT NULL"},
+      {A, {6, "C", "b", B, "Vrai", "Faux", 0, false}, "([C].[b] = 0 AND [C].[b] <> 0)"},
+      {O, {7, "C", "b", B, "Vrai", "Vrai", 0, false}, "\"C\".\"b\" = 0"},
+      // Texts in order on MySQL: lower-cased and by code, as on the file bases.
+      {M,
+       {2, "C", "nom", T, "_", "", 0, false},
+       "CONVERT(LOWER(`C`.`nom`) USING utf8mb4) COLLATE utf8mb4_bin < LOWER('_')"},
+      {M,
+       {7, "C", "nom", T, "a", "[", 0, false},
+       "(CONVERT(LOWER(`C`.`nom`) USING utf8mb4) COLLATE utf8mb4_bin < LOWER('a') OR "
+       "CONVERT(LOWER(`C`.`nom`) USING utf8mb4) COLLATE utf8mb4_bin > LOWER('['))"},
+      {M, {0, "C", "nom", T, "a", "", 0, false}, "`C`.`nom` = 'a'"},
+      // A number in a pattern on MySQL: its text as the program writes it.
+      {M,
+       {10, "C", "n", N, "2,5", "", 0, false},
+       "(CASE WHEN `C`.`n` = 0 THEN '0' ELSE REPLACE(REGEXP_REPLACE(CAST(CAST(ROUND(`C`.`n`, 14 - "
+       "FLOOR(LOG10(ABS(`C`.`n`)))) AS DECIMAL(65,20)) AS CHAR), '[.]?0+$', ''), '.', ',') END) "
+       "LIKE '%2,5%'"},
       // A field of unknown type: a number when the value reads as one.
       {A, {0, "C", "x", -1, "12,5", "", 0, false}, "[C].[x] = 12.5"},
       {A, {0, "C", "x", -1, "abc", "", 0, false}, "[C].[x] = 'abc'"},
@@ -188,6 +211,10 @@ TEST_F(SsqlCompTest, ComparisonsThatCannotBeWritten) {
        errnum::kTypeIncompatible,
        "Date non valide : 31/02/2023"},
       {A, {-1, "C", "n", N, "1", "", 0, false}, errnum::kIndice, nullptr},
+      {M,
+       {10, "C", "b", B, "1", "", 0, false},
+       errnum::kMessage,
+       "l'opérateur contient ne s'applique pas à un champ Oui/Non"},
   };
   for (const auto& c : cas) {
     const RunError e = erreurLevee([&] { Dialecte(c.typ).SSQLForComp(c.c); });

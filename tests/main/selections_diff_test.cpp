@@ -3,19 +3,28 @@
 // parameters and reads back what was journaled (the MVTS_OVAN rows and the
 // movement file's records). The rows expected are computed here from the
 // rows themselves, without SQL: text compares without regard to case over the
-// Windows-1252 letters, as Access does; Booleans by truth; dates by value; a
-// comparison with a null value selects nothing. The same case runs on a
+// Windows-1252 letters, as Access does, trailing blanks left out, lower-cased
+// code points in order (so "[" and "_" come before the letters, as in
+// Access); Booleans by truth for every operator; dates by value; a number
+// matches a pattern by its text of 15 significant digits; a comparison with
+// a null value selects nothing. The same case runs on a
 // volume whose base is an SQLite file, a MariaDB database, and either of them
 // reached through ODBC; a failure names the case, the base and the rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,6 +89,9 @@ const std::vector<Ligne>& lignes() {
       {21, 0, "Il dit \"oui\"", "q\"", 1, "2024-03-15 00:00:00", 4, ""},
       {22, 1999, "C:\\temp", "d", 0, "2024-03-15 00:00:00", 5, "C:\\TEMP"},
       {23, 9999999999.0, "Cœur", "Z", -1, "2024-03-15 00:00:00", 6, "cœur"},
+      {24, 1500, "Martin  ", "_", -1, "2024-03-15 00:00:00", 2, "   "},
+      {25, 1999, "  ", "[", 1, N, 10.05, "a "},
+      {26, 1000, "^x", "b ", 0, "2024-03-15", 100, "["},
   };
   return l;
 }
@@ -158,7 +170,7 @@ Tri ou(Tri a, Tri b) {
   return false;
 }
 
-// UTF-8 to code points, upper-cased over the Windows-1252 letters.
+// UTF-8 to code points, lower-cased over the Windows-1252 letters.
 std::u32string replie(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
@@ -167,12 +179,12 @@ std::u32string replie(std::string_view s) {
     char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
     for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += static_cast<std::size_t>(n);
-    if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
-      cp -= 0x20;
-    } else if (cp == 0xFF) {
-      cp = 0x178;
-    } else if (cp == 0x153 || cp == 0x161 || cp == 0x17E) {
-      cp -= 1;
+    if ((cp >= U'A' && cp <= U'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) {
+      cp += 0x20;
+    } else if (cp == 0x178) {
+      cp = 0xFF;
+    } else if (cp == 0x152 || cp == 0x160 || cp == 0x17D) {
+      cp += 1;
     }
     out += cp;
   }
@@ -184,6 +196,26 @@ std::string trim(std::string_view s) {
   return debut == std::string_view::npos
              ? std::string()
              : std::string(s.substr(debut, s.find_last_not_of(' ') - debut + 1));
+}
+
+// Texts compare as if the shorter one went on with blanks.
+int compareTextes(const std::u32string& a, const std::u32string& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const char32_t ca = i < a.size() ? a[i] : U' ';
+    const char32_t cb = i < b.size() ? b[i] : U' ';
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+// A number's text for a pattern: 15 significant digits, "." between the
+// parts (a typed "," is read as ".").
+std::string texteNombre(double n) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(15) << n;
+  EXPECT_EQ(out.str().find('e'), std::string::npos) << "a number too large or too small: " << n;
+  return out.str();
 }
 
 // A typed number, with "," or "." as its decimal separator.
@@ -227,6 +259,7 @@ Valeur valeurDe(const Ligne& l, const std::string& champ) {
     v.genre = Valeur::Nombre;
     v.nulle = !n;
     if (n) v.nombre = *n;
+    if (n) v.texte = replie(texteNombre(*n));
   };
   if (champ == "IdDif") {
     nombre(l.id);
@@ -246,6 +279,7 @@ Valeur valeurDe(const Ligne& l, const std::string& champ) {
     v.genre = Valeur::Date;
     v.nulle = !l.quand;
     if (l.quand) v.date = dateNormale(*l.quand);
+    v.texte = replie(v.date);
   } else {
     ADD_FAILURE() << "no column " << champ;
   }
@@ -257,8 +291,7 @@ int compare(const Valeur& v, std::string_view tape) {
   int c = 0;
   switch (v.genre) {
     case Valeur::Texte: {
-      const std::u32string t = replie(tape);
-      c = v.texte < t ? -1 : (t < v.texte ? 1 : 0);
+      c = compareTextes(v.texte, replie(tape));
       break;
     }
     case Valeur::Nombre: {
@@ -300,7 +333,7 @@ Tri evalue(const LigneConditionSel& c, const Ligne& l) {
   Tri r = N;
   if ((op == 0 || op == 1) && vide) {
     // An empty value asks for the missing ones: null, or '' in a text.
-    const bool manque = v.nulle || (v.genre == Valeur::Texte && v.texte.empty());
+    const bool manque = v.nulle || (v.genre == Valeur::Texte && compareTextes(v.texte, U"") == 0);
     r = op == 0 ? manque : !manque;
   } else if (v.nulle) {
     r = N;
@@ -317,7 +350,9 @@ Tri evalue(const LigneConditionSel& c, const Ligne& l) {
     const bool dedans = compare(v, c.valeur1) >= 0 && compare(v, c.valeur2) <= 0;
     r = op == 6 ? dedans : !dedans;
   } else {
-    const std::u32string motif = replie(c.valeur1);
+    std::string tape = c.valeur1;
+    if (v.genre == Valeur::Nombre) std::replace(tape.begin(), tape.end(), ',', '.');
+    const std::u32string motif = replie(tape);
     const bool trouve =
         op <= 9 ? v.texte.starts_with(motif) : v.texte.find(motif) != std::u32string::npos;
     r = op % 2 == 0 ? trouve : !trouve;
@@ -419,6 +454,16 @@ std::vector<Cas> lesCas() {
       {"CodeSuperieur", {cond("", "Code", 4, "x")}, {}, kTout},
       {"CodeSuperieurOuEgal", {cond("", "Code", 5, "B")}, {}, kTout},
       {"CodeComprisEntre", {cond("", "Code", 6, "ab", "b")}, {}, kTout},
+      // Trailing blanks do not count; a text of blanks is empty; "[", "_"
+      // come before the letters.
+      {"NomEgalBlancsAuBout", {cond("", "Nom", 0, "martin")}, {}, kTout},
+      {"NomDifferentBlanc", {cond("", "Nom", 1, " ")}, {}, kTout},
+      {"SocieteEgalVide", {cond("", "Société", 0, "")}, {}, kTout},
+      {"NomInferieurSouligne", {cond("", "Nom", 2, "_")}, {}, kTout},
+      {"CodeComprisEntreLettreEtCrochet", {cond("", "Code", 6, "a", "[")}, {}, kTout},
+      {"CodeComprisEntreCrochetEtLettre", {cond("", "Code", 6, "[", "b")}, {}, kTout},
+      {"CodeSuperieurChapeau", {cond("", "Code", 4, "^")}, {}, kTout},
+      {"SocieteInferieurOuEgalBlancs", {cond("", "Société", 3, "a")}, {}, kTout},
       {"CodeNonComprisEntre", {cond("", "Code", 7, "AB", "B")}, {}, kTout},
       // A field whose name has a lower-case accented letter.
       {"SocieteEgal", {cond("", "Société", 0, "SOCIÉTÉ GÉNÉRALE")}, {}, kTout},
@@ -429,6 +474,15 @@ std::vector<Cas> lesCas() {
       {"ActifFaux", {cond("", "Actif", 0, "Faux")}, {}, kTout},
       {"ActifDifferentVrai", {cond("", "Actif", 1, "Vrai")}, {}, kTout},
       {"ActifDifferentFaux", {cond("", "Actif", 1, "Faux")}, {}, kTout},
+      {"ActifSuperieurFaux", {cond("", "Actif", 4, "Faux")}, {}, kTout},
+      {"ActifInferieurFaux", {cond("", "Actif", 2, "Faux")}, {}, kTout},
+      {"ActifInferieurVrai", {cond("", "Actif", 2, "Vrai")}, {}, kTout},
+      {"ActifSuperieurOuEgalFaux", {cond("", "Actif", 5, "Faux")}, {}, kTout},
+      {"ActifInferieurOuEgalFaux", {cond("", "Actif", 3, "Faux")}, {}, kTout},
+      {"ActifComprisEntreFauxEtVrai", {cond("", "Actif", 6, "Faux", "Vrai")}, {}, kTout},
+      {"ActifComprisEntreVraiEtFaux", {cond("", "Actif", 6, "Vrai", "Faux")}, {}, kTout},
+      {"ActifNonComprisEntreVraiEtVrai", {cond("", "Actif", 7, "Vrai", "Vrai")}, {}, kTout},
+      {"ActifContient", {cond("", "Actif", 10, "1")}, {}, kTout, Issue::Refus},
       // Dates by value: a date alone is its midnight, whatever the stored form.
       {"QuandEgal", {cond("", "Quand", 0, "15/03/2024")}, {}, kTout},
       {"QuandEgalHeure", {cond("", "Quand", 0, "15/03/2024 14:30:00")}, {}, kTout},
@@ -438,6 +492,9 @@ std::vector<Cas> lesCas() {
       {"QuandComprisEntre", {cond("", "Quand", 6, "15/03/2024", "16/03/2024")}, {}, kTout},
       {"QuandNonComprisEntre", {cond("", "Quand", 7, "15/03/2024", "16/03/2024")}, {}, kTout},
       {"QuandEgalVide", {cond("", "Quand", 0, "")}, {}, kTout},
+      // In a pattern, a date alone stored by another tool has its midnight.
+      {"QuandContientMinuit", {cond("", "Quand", 10, "00:00:00")}, {}, kTout},
+      {"QuandCommencePar", {cond("", "Quand", 8, "2024-03-15 ")}, {}, kTout},
       // Numbers typed with either decimal separator.
       {"SoldeEgalVirgule", {cond("", "Solde", 0, "12,5")}, {}, kTout},
       {"SoldeEgalPoint", {cond("", "Solde", 0, "12.5")}, {}, kTout},
@@ -447,6 +504,12 @@ std::vector<Cas> lesCas() {
       {"SoldeNonComprisEntre", {cond("", "Solde", 7, "0", "12,5")}, {}, kTout},
       {"SoldeEgalVide", {cond("", "Solde", 0, "")}, {}, kTout},
       {"SoldeListe", {cond("", "Solde", 0, "2;12.5", "", kListe)}, {}, kTout},
+      // A number's text as the program writes it: 2, not 2.0.
+      {"SoldeContientZero", {cond("", "Solde", 10, "0")}, {}, kTout},
+      {"SoldeContientDecimales", {cond("", "Solde", 10, "2,5")}, {}, kTout},
+      {"SoldeCommencePar", {cond("", "Solde", 8, "1")}, {}, kTout},
+      {"SoldeNeContientPas", {cond("", "Solde", 11, "2,5")}, {}, kTout},
+      {"IdCommencePar", {cond("", "IdDif", 8, "99")}, {}, {"sansmoi"}},
       // The identifier, repeated on other servers and within the own range.
       {"IdEgal", {cond("", "IdDif", 0, "5")}, {}, {"sansmoi"}},
       {"IdListe", {cond("", "IdDif", 0, "999;2000", "", kListe)}, {}, {"sansmoi"}},
@@ -487,6 +550,15 @@ std::vector<Cas> lesCas() {
         parenthese(")"), cond("Et", "Nom", 1, "")},
        [](const auto& c) { return et(et(c(0), ou(c(2), c(3))), c(5)); },
        kTout},
+      {"GroupeVideEntreDeux",
+       {soldeHaut, parenthese("(", "Et"), parenthese(")"), soldeBas("Ou")},
+       [](const auto& c) { return ou(c(0), c(3)); },
+       kTout},
+      {"SansConnecteurApresFermante",
+       {soldeHaut, parenthese("(", "Et"), parenthese(")", "Ou"), soldeBas("")},
+       {},
+       {},
+       Issue::Refus},
       {"FermanteEnTrop", {soldeHaut, parenthese(")")}, {}, {}, Issue::Refus},
       {"ConnecteurInconnu", {soldeHaut, soldeBas("Sinon")}, {}, {}, Issue::Refus},
       {"ImbricationProfonde",
@@ -605,6 +677,19 @@ void ecritSelection(const Installation& inst, const std::string& nom,
   testing::ecritSel(inst.dossierParam() + "/" + nom + ".Sel", f);
 }
 
+// The value of column Rang (the second) of a record.
+int rangDe(const testing::EnregistrementLu& e) {
+  int rang = 0;
+  for (const testing::ItemLu& item : e.items) {
+    if (item.position == 1 && item.valeur.size() == 4) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
+      rang = static_cast<std::int32_t>(v);
+    }
+  }
+  return rang;
+}
+
 class SelectionsDiff : public ::testing::TestWithParam<std::tuple<Cible, Cas>> {
  protected:
   void SetUp() override {
@@ -623,15 +708,7 @@ class SelectionsDiff : public ::testing::TestWithParam<std::tuple<Cible, Cas>> {
     const std::string contenu = testing::litFichier(chemin);
     testing::DecodeurMvt decodeur(contenu);
     for (const testing::EnregistrementLu& e : decodeur.tout()) {
-      int rang = 0;
-      for (const testing::ItemLu& item : e.items) {
-        if (item.position == 1 && item.valeur.size() == 4) {
-          std::uint32_t v = 0;
-          for (std::size_t i = 4; i-- > 0;)
-            v = (v << 8) | static_cast<unsigned char>(item.valeur[i]);
-          rang = static_cast<std::int32_t>(v);
-        }
-      }
+      const int rang = rangDe(e);
       const Ligne* l = rang >= 1 && rang <= static_cast<int>(lignes().size())
                            ? &lignes()[static_cast<std::size_t>(rang - 1)]
                            : nullptr;
@@ -746,6 +823,499 @@ INSTANTIATE_TEST_SUITE_P(Cibles, NomsAccentues,
                          ::testing::Values(Cible::Sqlite, Cible::MariaDb, Cible::OdbcSqlite,
                                            Cible::OdbcMariaDb),
                          [](const auto& essai) { return nomCible(essai.param); });
+
+// ------------------------------------------------------- random selections
+//
+// Selections drawn at random (files of versions 0 to 5, every operator,
+// lists, asked rows, rows of parentheses, dropped or added ")", blank and
+// unknown connectors, empty groups, deep nesting) over a table of random rows
+// (accents, case, blanks, "% _ \ [ ] ^", numbers, dates, Booleans stored as
+// -1, 1, 0 and NULL, repeated and null identifiers), each run on an SQLite
+// file and on a MariaDB database: both must end with the same exit status
+// and journal the same rows. A difference fails with the seed and the
+// selection shrunk to the smallest form that still differs.
+//
+// The letters are chosen so that no two texts differ by their accents alone
+// (é, ç and œ without e, c and o): MariaDB's collation ignores accents, which
+// the README lists among what stays different.
+//
+// REGEN_GRAINE_SELECTIONS replays a seed (else one is drawn and printed);
+// REGEN_NB_SELECTIONS and REGEN_DUREE_SELECTIONS (seconds) bound the run,
+// 1000 selections within 30 seconds unless told.
+
+constexpr std::int32_t kDemandee = 0x402;
+
+// A number of the environment, or `defaut`.
+std::uint64_t nombreEnv(const char* nom, std::uint64_t defaut) {
+  const char* v = std::getenv(nom);
+  return v != nullptr && *v != '\0' ? std::stoull(v) : defaut;
+}
+
+struct TableAleatoire {
+  // The rows' values that are not NULL, from which the conditions draw.
+  std::vector<std::string> noms, codes;
+  std::vector<std::string> soldes, dates;
+  std::vector<std::string> lignesSqlite, lignesMariaDb;
+};
+
+// The first `octets` bytes of a UTF-8 text, or fewer: a letter is not cut.
+std::string debut(const std::string& t, std::size_t octets) {
+  std::size_t n = std::min(octets, t.size());
+  while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+  return t.substr(0, n);
+}
+
+std::string texteAleatoire(std::mt19937_64& alea) {
+  static const std::vector<std::string> kLettres = {"a", "A", "b", "B", "é", "É", "z", "Z",
+                                                    "ç", "Ç", "œ", "Œ", " ", "%", "_", "\\",
+                                                    "[", "]", "^", "'", "-", "0", "1", "9"};
+  std::string t;
+  const std::size_t n = alea() % 6;
+  for (std::size_t i = 0; i < n; ++i) t += kLettres[alea() % kLettres.size()];
+  if (alea() % 8 == 0) t += std::string(1 + alea() % 2, ' ');
+  return t;
+}
+
+// 300 rows of table ALEA, the same on both bases but for the Booleans:
+// MariaDB's BIT holds 1 where the file bases hold -1.
+TableAleatoire tableAleatoire(std::uint64_t graine) {
+  std::mt19937_64 alea(graine);
+  TableAleatoire t;
+  for (int rang = 1; rang <= 300; ++rang) {
+    const auto nul = [&alea](int surCent) { return static_cast<int>(alea() % 100) < surCent; };
+    std::string id;
+    if (rang <= 2) {
+      id = "NULL";
+    } else {
+      static const std::vector<double> kBornes = {1, 998, 999, 1000, 1500, 1999, 2000, 50000};
+      const double base = kBornes[alea() % kBornes.size()];
+      id = text::formatNumber(alea() % 3 == 0 ? base : base + static_cast<double>(alea() % 500));
+    }
+    const std::optional<std::string> nom =
+        nul(8) ? std::nullopt
+               : std::optional(alea() % 12 == 0 ? std::string(1 + alea() % 3, ' ')
+                                                : texteAleatoire(alea));
+    const std::optional<std::string> code =
+        nul(8) ? std::nullopt : std::optional(debut(texteAleatoire(alea), 10));
+    static const std::vector<int> kActifs = {-1, 1, 0};
+    const bool actifNul = nul(10);
+    const int actif = kActifs[alea() % kActifs.size()];
+    std::optional<std::string> quand;
+    if (!nul(10)) {
+      char jour[32];
+      std::snprintf(jour, sizeof jour, "2024-03-%02d", static_cast<int>(10 + alea() % 10));
+      quand = jour;
+      if (alea() % 2 == 0) {
+        char heure[16];
+        std::snprintf(heure, sizeof heure, " %02d:%02d:00", static_cast<int>(alea() % 24),
+                      static_cast<int>(alea() % 2 * 30));
+        *quand += heure;
+      }
+    }
+    std::optional<double> solde;
+    if (!nul(8)) {
+      const double entier = static_cast<double>(static_cast<int>(alea() % 2001) - 1000);
+      solde = alea() % 3 == 0 ? entier : entier + static_cast<double>(alea() % 100) / 100;
+    }
+    const std::string qte = nul(10) ? "NULL" : std::to_string(alea() % 21);
+    const std::string commun =
+        ", " + std::to_string(rang) + ", " + sqlTexte(nom) + ", " + sqlTexte(code) + ", ";
+    const std::string reste = ", " + sqlTexte(quand) + ", " + sqlNombre(solde) + ", " + qte;
+    t.lignesSqlite.push_back(id + commun + (actifNul ? "NULL" : std::to_string(actif)) + reste);
+    t.lignesMariaDb.push_back(id + commun + (actifNul ? "NULL" : actif != 0 ? "1" : "0") + reste);
+    if (nom) t.noms.push_back(*nom);
+    if (code) t.codes.push_back(*code);
+    if (solde) t.soldes.push_back(text::formatNumber(*solde));
+    if (quand) t.dates.push_back(*quand);
+  }
+  return t;
+}
+
+TableInstallation tableAlea(const TableAleatoire& t, bool mariadb) {
+  return TableInstallation{"ALEA",
+                           {{"IdAlea", "DOUBLE"},
+                            {"Rang", "INTEGER"},
+                            {"Nom", "VARCHAR(40)"},
+                            {"Code", "VARCHAR(10)"},
+                            {"Actif", mariadb ? "BIT(1)" : "BIT"},
+                            {"Quand", "DATETIME"},
+                            {"Solde", "DOUBLE"},
+                            {"Qte", "INTEGER"}},
+                           mariadb ? t.lignesMariaDb : t.lignesSqlite,
+                           true,
+                           false};
+}
+
+// A selection and the range parameters of its run.
+struct SelectionAleatoire {
+  FichierSel fichier;
+  std::vector<std::string> autres;
+};
+
+class GenerateurSelections {
+ public:
+  GenerateurSelections(std::uint64_t graine, const TableAleatoire& table)
+      : alea_(graine), table_(table) {}
+
+  SelectionAleatoire suivante() {
+    SelectionAleatoire s;
+    s.fichier.libelle = "Aléatoire";
+    s.fichier.version = static_cast<std::int32_t>(alea_() % 6);
+    const std::size_t nb = alea_() % 7;
+    ouvertes_ = 0;
+    for (std::size_t i = 0; i < nb; ++i) {
+      s.fichier.conditions.push_back(ligne(i == 0, s.fichier.version));
+    }
+    // The groups left open are mostly closed, as the editor closes them.
+    for (; ouvertes_ > 0 && tirage(70); --ouvertes_) {
+      s.fichier.conditions.push_back(testing::parentheseSel(")"));
+    }
+    mute(s.fichier.conditions);
+    static const std::vector<std::vector<std::string>> kPlages = {
+        kTout, {}, {"idserveurmax=1000"}, {"sansmoi"}, {"idserveurmax=1500", "sansmoi"}};
+    s.autres = kPlages[alea_() % kPlages.size()];
+    return s;
+  }
+
+ private:
+  bool tirage(int surCent) { return static_cast<int>(alea_() % 100) < surCent; }
+
+  template <typename T>
+  const T& parmi(const std::vector<T>& v) {
+    return v[alea_() % v.size()];
+  }
+
+  LigneConditionSel ligne(bool premiere, std::int32_t version) {
+    // Mostly sound connectors, as the product writes them.
+    const auto connecteur = [this] {
+      static const std::vector<std::string> kAutres = {"et", "OU", "", "Sinon"};
+      return tirage(92) ? (tirage(50) ? "Et" : "Ou") : parmi(kAutres);
+    };
+    if (tirage(10)) {
+      // A ")" closes a group that is open, but now and then one that is not.
+      const bool ferme = ouvertes_ > 0 ? tirage(50) : tirage(5);
+      ouvertes_ += ferme ? -1 : 1;
+      LigneConditionSel p = testing::parentheseSel(ferme ? ")" : "(");
+      if (tirage(50)) p.connecteur = connecteur();
+      return p;
+    }
+    LigneConditionSel c;
+    static const std::vector<std::string> kChamps = {"Nom", "Code", "Actif", "Quand", "Solde",
+                                                     "Qte", "Nom",  "Code",  "IdAlea"};
+    const std::string champ = parmi(kChamps);
+    // Version 0 names the field by its labels: the table's and the column's.
+    c.alias = version == 0 ? "" : "ALEA";
+    c.champ = version == 0 ? "ALEA." + champ : champ;
+    const int op = static_cast<int>(alea_() % 12);
+    c.operateur = std::to_string(op);
+    c.connecteur = premiere ? (tirage(5) ? "Et" : "") : connecteur();
+    c.liaison = liaison();
+    const bool liste = (op == 0 || op == 1) && tirage(15);
+    if (liste) {
+      const std::size_t n = 1 + alea_() % 3;
+      for (std::size_t i = 0; i < n; ++i) c.valeur1 += (i > 0 ? ";" : "") + valeur(champ);
+      c.flags = kListe;
+    } else {
+      c.valeur1 = valeur(champ);
+      if (op == 6 || op == 7) c.valeur2 = valeur(champ);
+    }
+    if (tirage(15)) {
+      c.flags |= kDemandee | (tirage(50) ? 1 : 0);
+      if (tirage(30)) c.valeur1.clear();
+      c.question = "?";
+    }
+    return c;
+  }
+
+  // The parentheses a condition row closes and opens, a connector between
+  // them now and then (the form of the rows the program adds).
+  std::string liaison() {
+    std::string l;
+    if (ouvertes_ > 0 && tirage(20)) {
+      const int n = tirage(80) ? 1 : ouvertes_;
+      l += std::string(static_cast<std::size_t>(n), ')');
+      ouvertes_ -= n;
+    } else if (tirage(2)) {
+      l += ")";
+    }
+    if (!l.empty() && tirage(20)) l += tirage(50) ? " Et " : " Ou ";
+    if (tirage(15)) {
+      const int n = tirage(80) ? 1 : 2;
+      l += std::string(static_cast<std::size_t>(n), '(');
+      ouvertes_ += n;
+    }
+    return l;
+  }
+
+  // A value as a user types it for the field: one of the rows' (whole or in
+  // part), or another.
+  std::string valeur(const std::string& champ) {
+    std::string v;
+    if (champ == "Nom" || champ == "Code") {
+      const auto& valeurs = champ == "Nom" ? table_.noms : table_.codes;
+      v = tirage(60) && !valeurs.empty() ? parmi(valeurs) : texteAleatoire(alea_);
+      if (tirage(20) && !v.empty()) v = debut(v, alea_() % v.size());
+    } else if (champ == "Actif") {
+      static const std::vector<std::string> kBooleens = {"Vrai", "Faux", "Vrai", "Faux",
+                                                         "vrai", "1",    "-1",   ""};
+      v = parmi(kBooleens);
+    } else if (champ == "Quand") {
+      if (tirage(90) && !table_.dates.empty()) {
+        const std::string& d = parmi(table_.dates);
+        v = d.substr(8, 2) + "/" + d.substr(5, 2) + "/" + d.substr(0, 4) + d.substr(10);
+        if (tirage(30)) v = v.substr(0, 10);
+      } else if (tirage(50) && !table_.dates.empty()) {
+        // A piece of a date as the bases write it, for the patterns.
+        const std::string& d = parmi(table_.dates);
+        v = d.size() > 10 && tirage(50) ? d.substr(10) : d.substr(alea_() % 8, 3);
+      } else {
+        v = tirage(50) ? "" : "demain";
+      }
+    } else {
+      if (tirage(70) && !table_.soldes.empty()) {
+        v = champ == "Solde" ? parmi(table_.soldes) : std::to_string(alea_() % 2100);
+      } else {
+        v = tirage(80) ? std::to_string(static_cast<int>(alea_() % 40) - 20) : "x";
+      }
+      if (tirage(50)) std::replace(v.begin(), v.end(), '.', ',');
+      if (tirage(5)) v.clear();
+    }
+    return v;
+  }
+
+  // What a hand or another tool does to a selection file.
+  void mute(std::vector<LigneConditionSel>& lignes) {
+    if (lignes.empty()) return;
+    switch (alea_() % 16) {
+      case 0: {  // a ")" dropped
+        for (LigneConditionSel& l : lignes) {
+          const std::size_t p = l.liaison.find(')');
+          if (p != std::string::npos) {
+            l.liaison.erase(p, 1);
+            break;
+          }
+        }
+        break;
+      }
+      case 1:  // a ")" added
+        parmiLignes(lignes).liaison += ")";
+        break;
+      case 2: {  // an empty group
+        const std::size_t i = 1 + alea_() % lignes.size();
+        LigneConditionSel ouvre = testing::parentheseSel("(");
+        ouvre.connecteur = tirage(70) ? (tirage(50) ? "Et" : "Ou") : "";
+        lignes.insert(lignes.begin() + static_cast<std::ptrdiff_t>(std::min(i, lignes.size())),
+                      {ouvre, testing::parentheseSel(")")});
+        break;
+      }
+      case 3: {  // deep nesting, up to 100 levels
+        const std::size_t n = 1 + alea_() % 100;
+        lignes.front().liaison.insert(0, std::string(n, '('));
+        lignes.back().liaison += std::string(tirage(80) ? n : n - 1, ')');
+        break;
+      }
+      case 4:  // a blank or unknown connector
+        parmiLignes(lignes).connecteur = tirage(50) ? "" : "Sauf";
+        break;
+      default:
+        break;
+    }
+  }
+
+  LigneConditionSel& parmiLignes(std::vector<LigneConditionSel>& lignes) {
+    return lignes[alea_() % lignes.size()];
+  }
+
+  std::mt19937_64 alea_;
+  const TableAleatoire& table_;
+  int ouvertes_ = 0;  // groups opened and not yet closed by the rows drawn
+};
+
+// What one run did: its exit status, the identifiers of its MVTS_OVAN rows
+// and the rows of its records; its standard error.
+struct Resultat {
+  int statut = 0;
+  std::multiset<double> mvts;
+  std::multiset<int> rangs;
+  std::string erreur;
+};
+
+bool memes(const Resultat& a, const Resultat& b) {
+  return a.statut == b.statut && a.mvts == b.mvts && a.rangs == b.rangs;
+}
+
+// An installation with table ALEA, reused by every selection.
+class BaseAleatoire {
+ public:
+  BaseAleatoire(Cible cible, const TableAleatoire& table)
+      : inst_(installe(cible, {testing::tablePsp(), tableAlea(table, surMariaDb(cible))})) {}
+
+  Resultat lance(const SelectionAleatoire& s) const {
+    const std::string param = inst_->dossierParam();
+    inst_->execute(inst_->baseVolume(), {"DELETE FROM MVTS_OVAN"});
+    std::filesystem::remove(param + "/Ovan.Mvt");
+    std::filesystem::remove(inst_->dossierProgramme() + "/Regenerator.jrn");
+    testing::ecritSel(param + "/ALEA.Sel", s.fichier);
+    const auto r = inst_->lance(REGENERATOR_EXE, inst_->ligneDeCommande("ALEA", "ALEA", s.autres));
+    Resultat res;
+    res.statut = r.status;
+    res.erreur = r.err;
+    const std::string liste =
+        inst_->valeur(inst_->baseVolume(), "SELECT GROUP_CONCAT(IDDOUBLE) FROM MVTS_OVAN")
+            .enTexte();
+    for (std::size_t debut = 0; debut < liste.size();) {
+      std::size_t fin = liste.find(',', debut);
+      if (fin == std::string::npos) fin = liste.size();
+      res.mvts.insert(nombreTape(liste.substr(debut, fin - debut)));
+      debut = fin + 1;
+    }
+    if (std::filesystem::exists(param + "/Ovan.Mvt")) {
+      const std::string contenu = testing::litFichier(param + "/Ovan.Mvt");
+      testing::DecodeurMvt decodeur(contenu);
+      for (const testing::EnregistrementLu& e : decodeur.tout()) res.rangs.insert(rangDe(e));
+    }
+    return res;
+  }
+
+ private:
+  std::unique_ptr<Installation> inst_;
+};
+
+std::string decrit(const SelectionAleatoire& s) {
+  std::string t = text::fromCp1252(testing::texteSel(s.fichier));
+  t += "  parameters:";
+  for (const std::string& a : s.autres) t += " " + a;
+  return t;
+}
+
+std::string decrit(const Resultat& r) {
+  std::string t = "exit " + std::to_string(r.statut) + ", " + std::to_string(r.rangs.size()) +
+                  " records, rows:";
+  for (const int rang : r.rangs) t += " " + std::to_string(rang);
+  t += "; MVTS_OVAN:";
+  for (const double id : r.mvts) t += " " + text::formatNumber(id);
+  return t + "\n    " + r.erreur;
+}
+
+// The forms one step smaller than `s`: a row less, a link, a connector, a
+// flag or a value simpler, the ranges left out.
+std::vector<SelectionAleatoire> plusPetites(const SelectionAleatoire& s) {
+  std::vector<SelectionAleatoire> out;
+  const auto variante = [&](const std::function<bool(SelectionAleatoire&)>& change) {
+    SelectionAleatoire v = s;
+    if (change(v)) out.push_back(std::move(v));
+  };
+  const std::vector<LigneConditionSel>& lignes = s.fichier.conditions;
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    const auto ligne = [i](SelectionAleatoire& v) -> LigneConditionSel& {
+      return v.fichier.conditions[i];
+    };
+    variante([i](SelectionAleatoire& v) {
+      v.fichier.conditions.erase(v.fichier.conditions.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    });
+    variante([&](SelectionAleatoire& v) {
+      std::string& l = ligne(v).liaison;
+      if (l.size() > 1) l.erase(0, l.size() / 2);
+      return !l.empty() && l != lignes[i].liaison;
+    });
+    variante([&](SelectionAleatoire& v) {
+      const bool change = !ligne(v).liaison.empty() && ligne(v).operateur != "-1";
+      ligne(v).liaison.clear();
+      return change;
+    });
+    variante([&](SelectionAleatoire& v) {
+      std::string& c = ligne(v).connecteur;
+      const bool change = c != "Et" && c != "Ou" && c != "" && i > 0;
+      c = "Et";
+      return change;
+    });
+    variante([&](SelectionAleatoire& v) {
+      const bool change = ligne(v).flags != 0 || !ligne(v).question.empty();
+      ligne(v).flags = 0;
+      ligne(v).question.clear();
+      return change;
+    });
+    variante([&](SelectionAleatoire& v) {
+      std::string& v1 = ligne(v).valeur1;
+      const bool change = v1.size() > 1;
+      if (change) v1 = debut(v1, v1.size() - 1);
+      return change;
+    });
+  }
+  variante([](SelectionAleatoire& v) {
+    const bool change = v.autres != kTout;
+    v.autres = kTout;
+    return change;
+  });
+  return out;
+}
+
+TEST(SelectionsAleatoires, SameExitAndRowsOnSqliteAndMariaDb) {
+  REGEN_EXIGE_SERVEUR_MARIADB();
+  const std::uint64_t graine = nombreEnv("REGEN_GRAINE_SELECTIONS", std::random_device{}());
+  const std::uint64_t nbMax = nombreEnv("REGEN_NB_SELECTIONS", 1000);
+  const auto fin = std::chrono::steady_clock::now() +
+                   std::chrono::seconds(nombreEnv("REGEN_DUREE_SELECTIONS", 30));
+  std::cout << "seed (REGEN_GRAINE_SELECTIONS) " << graine << std::endl;
+  const TableAleatoire table = tableAleatoire(graine);
+  const BaseAleatoire sqlite(Cible::Sqlite, table);
+  const BaseAleatoire mariadb(Cible::MariaDb, table);
+  GenerateurSelections generateur(graine, table);
+  const auto differe = [&](const SelectionAleatoire& s, Resultat& a, Resultat& b) {
+    a = sqlite.lance(s);
+    b = mariadb.lance(s);
+    return !memes(a, b);
+  };
+  std::uint64_t nb = 0;
+  std::uint64_t refus = 0;
+  for (; nb < nbMax && std::chrono::steady_clock::now() < fin; ++nb) {
+    SelectionAleatoire s = generateur.suivante();
+    Resultat a, b;
+    if (differe(s, a, b)) {
+      const std::string avant = decrit(s);
+      // Smaller forms while one still differs, within a bound of runs.
+      int essais = 0;
+      for (bool plusPetite = true; plusPetite && essais < 400;) {
+        plusPetite = false;
+        for (const SelectionAleatoire& v : plusPetites(s)) {
+          Resultat va, vb;
+          ++essais;
+          if (differe(v, va, vb)) {
+            s = v;
+            a = va;
+            b = vb;
+            plusPetite = true;
+            break;
+          }
+        }
+      }
+      ADD_FAILURE() << "seed " << graine << ", selection " << nb + 1
+                    << ": SQLite and MariaDB differ.\nSmallest form:\n"
+                    << decrit(s) << "\n  SQLite: " << decrit(a) << "\n  MariaDB: " << decrit(b)
+                    << "\nAs drawn:\n"
+                    << avant;
+      break;
+    }
+    for (const Resultat* r : {&a, &b}) {
+      EXPECT_TRUE(r->statut == 0 || r->statut == 1 || r->statut == 3) << "seed " << graine << "\n"
+                                                                      << decrit(s) << "\n"
+                                                                      << decrit(*r);
+      // A refusal is the program's own, never the base's parser's nor a
+      // sanitizer's.
+      for (const char* signe : {"syntax", "Sanitizer", "runtime error"}) {
+        EXPECT_EQ(text::findNoCase(r->erreur, signe), std::string::npos)
+            << "seed " << graine << "\n"
+            << decrit(s) << "\n"
+            << decrit(*r);
+      }
+    }
+    if (HasFailure()) break;
+    refus += a.statut != 0 ? 1 : 0;
+  }
+  std::cout << nb << " selections, " << refus << " refused on both bases" << std::endl;
+  EXPECT_GT(nb, 0U);
+}
 
 }  // namespace
 }  // namespace regen

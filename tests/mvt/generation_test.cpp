@@ -106,10 +106,11 @@ TEST(GenerationPlage, FirstRangeRowClosesWhatTheSelectionLeftOpen) {
        {a, ligne("(", "Ou"), ligne("(", "Et"), ligne("", "Ou")},
        true,
        "))) Et"},
+      // The empty group passes no Ou on: the ranges' Et binds A already.
       {"a group of unanswered rows left open",
        {a, SelCond{.liaison = "(", .connecteur = "Ou", .champ = 3, .operateur = 0, .flags = 0x402}},
        false,
-       ")) Et"},
+       ") Et"},
       {"a group left open on the first row", {ligne("(", ""), ligne("", "Ou")}, false, ") Et"},
   };
   for (const auto& c : cas) {

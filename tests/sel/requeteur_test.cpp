@@ -323,6 +323,14 @@ TEST_F(RequeteurTest, WhereClauseFollowsLinksAndConnectors) {
        {pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Ou"}, pret("", "", "B"),
         pret("", "Et", "C"), parenthese(")"), pret("", "Et", "D")},
        "A OR  (B AND C) AND D"},
+      {"a group that adds nothing passes no connector on",
+       {pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Et"}, parenthese(")"),
+        pret("", "Ou", "B")},
+       "A OR B"},
+      {"a group left empty by an unanswered row, then a group",
+       {pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Ou"}, sansReponse("", nom),
+        parenthese(")"), pret("(", "Et", "B")},
+       "A AND  (B)"},
       {"closing rows one after the other",
        {pret("((", "", "A"), pret("", "Ou", "B"), parenthese(")"), pret("", "Et", "C"),
         parenthese(")"), pret("", "Ou", "D")},
@@ -342,6 +350,13 @@ TEST_F(RequeteurTest, WhereClauseErrors) {
        "Pas de liaison entre les lignes 2 et 3"},
       {{pret("", "", "A"), pret(")", "Et", "B")},
        "Parenthèse fermante sans parenthèse ouvrante ligne 2"},
+      // An empty group between two conditions does not join them.
+      {{pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Et"}, parenthese(")"),
+        pret("", "", "B")},
+       "Pas de liaison entre les lignes 3 et 4"},
+      {{pret("", "", "A"), SelCond{.liaison = "(", .connecteur = "Et"}, parenthese(")"),
+        pret("(", "", "B")},
+       "Pas de liaison entre les lignes 3 et 4"},
   };
   for (const auto& c : cas) {
     const auto e = erreurDe([&] { where(c.lignes); });
@@ -352,9 +367,17 @@ TEST_F(RequeteurTest, WhereClauseErrors) {
 }
 
 TEST_F(RequeteurTest, NestingIsBounded) {
+  // The builder reads the levels it may add around a selection's 64.
+  const std::size_t lus = kProfondeurParenthesesMax + kNiveauxAjoutesMax;
   std::string attendu = "A";
-  for (std::size_t i = 0; i < kProfondeurParenthesesMax; ++i) attendu = " (" + attendu + ")";
-  EXPECT_EQ(where({pret(std::string(kProfondeurParenthesesMax, '('), "", "A")}), attendu);
+  for (std::size_t i = 0; i < lus; ++i) attendu = " (" + attendu + ")";
+  EXPECT_EQ(where({pret(std::string(lus, '('), "", "A")}), attendu);
+  EXPECT_NO_THROW(verifieLiaisons({pret(std::string(kProfondeurParenthesesMax, '('), "", "A"),
+                                   pret(std::string(kProfondeurParenthesesMax, ')'), "Et", "B")}));
+  const auto propres = erreurDe(
+      [&] { verifieLiaisons({pret(std::string(kProfondeurParenthesesMax + 1, '('), "", "A")}); });
+  ASSERT_TRUE(propres);
+  EXPECT_EQ(propres->description(), "Plus de 64 niveaux de parenthèses ligne 1");
 
   const struct {
     std::string quoi;
@@ -362,13 +385,13 @@ TEST_F(RequeteurTest, NestingIsBounded) {
     std::string message;
   } cas[] = {
       {"one level too many on one row",
-       {pret(std::string(kProfondeurParenthesesMax + 1, '('), "", "A")},
+       {pret(std::string(lus + 1, '('), "", "A")},
        "Plus de 64 niveaux de parenthèses ligne 1"},
       {"a line of parentheses far beyond the stack",
        {pret(std::string(200000, '('), "", "A")},
        "Plus de 64 niveaux de parenthèses ligne 1"},
       {"levels opened over several rows",
-       {pret(std::string(40, '('), "", "A"), pret(std::string(30, '('), "Et", "B")},
+       {pret(std::string(40, '('), "", "A"), pret(std::string(lus - 39, '('), "Et", "B")},
        "Plus de 64 niveaux de parenthèses ligne 2"},
   };
   for (const auto& c : cas) {
@@ -377,8 +400,13 @@ TEST_F(RequeteurTest, NestingIsBounded) {
     EXPECT_EQ(e->description(), c.message) << c.quoi;
   }
 
-  // Through the builder, the message names the selection.
+  // A selection's own 64 levels, which the builder wraps in one more.
   Requete q;
+  q.conditions = {pret(std::string(kProfondeurParenthesesMax, '('), "", "A"),
+                  pret(std::string(kProfondeurParenthesesMax, ')'), "Et", "B")};
+  EXPECT_EQ(sql(A, "CTC", q).substr(0, 1), "S");
+  // Through the builder, the message names the selection.
+
   q.conditions = {pret(std::string(100, '('), "", "A")};
   q.nomSelection = "CLIENTS";
   EXPECT_EQ(sql(A, "CTC", q), "#Sélection CLIENTS : Plus de 64 niveaux de parenthèses ligne 1");

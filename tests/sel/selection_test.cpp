@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "platform/texte.h"
 #include "sel/dictionnaire.h"
+#include "sel/requeteur.h"
 #include "sel/sous_menus.h"
 #include "support/db_fixture.h"
 #include "support/erreur_levee.h"
@@ -371,6 +372,8 @@ TEST_F(SelectionTest, ValuesAreNormalisedByTheFieldType) {
       {",", "Actif", "0", 0, "Vrai", "x", "Vrai", "x"},
       {",", "Actif", "0", 0, "Non", "", "Faux", ""},
       {",", "Actif", "0", 0, "", "", "Faux", ""},
+      {",", "Actif", "6", 0, "Non", "Vrai", "Faux", "Vrai"},
+      {",", "Actif", "7", 0, "Vrai", "", "Vrai", "Faux"},
       // Asked rows keep their values as stored.
       {",", "Montant", "0", 2, "1.5", "", "1.5", ""},
       {",", "Actif", "0", 2, "Oui", "", "Oui", ""},
@@ -417,6 +420,22 @@ TEST_F(SelectionTest, NumericFieldsRefuseValuesThatAreNotNumbers) {
                                            c.champ + " : la valeur " + c.fautive +
                                            " n'est pas un nombre");
     EXPECT_TRUE(sel.conditions.empty());
+  }
+}
+
+TEST_F(SelectionTest, PatternsOnABooleanAreRefused) {
+  for (const std::string op : {"8", "9", "10", "11"}) {
+    SCOPED_TRACE(op);
+    EXPECT_FALSE(charge(fichier(
+        5, {cond("", "", "CTC", "Nom", "0", 0, "a"), cond("", "Et", "CTC", "Actif", op, 0, "V")})));
+    EXPECT_EQ(errCourante.numero, errnum::kMessage);
+    EXPECT_EQ(errCourante.description.rfind(
+                  "Fichier de sélection " + chemin("S") + " incorrect ligne 3 : l'opérateur ", 0),
+              0u)
+        << errCourante.description;
+    EXPECT_NE(errCourante.description.find(" ne s'applique pas au champ Oui/Non Actif"),
+              std::string::npos)
+        << errCourante.description;
   }
 }
 
@@ -721,6 +740,16 @@ TEST_F(SelectionTest, ParenthesisRowsAndTheirShape) {
                            {")", "", 0, -1, 0, "", ""},
                            {"(", "Et", kNom, 0, 0, "c", ""}});
 
+  // 64 levels written load, with the builder's own around them.
+  ASSERT_TRUE(charge(fichier(
+      5, {cond(std::string(kProfondeurParenthesesMax, '('), "", "CTC", "Nom", "0", 0, "a"),
+          cond(std::string(kProfondeurParenthesesMax, ')'), "Et", "CTC", "Nom", "0", 0, "b")})))
+      << errCourante.description;
+
+  LigneConditionSel ouvreEt = parentheseSel("(");
+  ouvreEt.connecteur = "Et";
+  LigneConditionSel fermeOu = parentheseSel(")");
+  fermeOu.connecteur = "Ou";
   const std::string prefixe = "Pb sur le modèle de sélection " + chemin("S") + " : ";
   const struct {
     std::string quoi;
@@ -742,6 +771,18 @@ TEST_F(SelectionTest, ParenthesisRowsAndTheirShape) {
       {"two conditions without connector",
        {cond("", "", "CTC", "Nom", "0", 0, "a"), cond("", "", "CTC", "Nom", "0", 0, "b")},
        "Pas de liaison entre les lignes 1 et 2"},
+      {"a condition after a closing row, without connector",
+       {cond("", "", "CTC", "Ville", "0", 0, "Paris"), ouvreEt, parentheseSel(")"),
+        cond("", "", "CTC", "Ville", "0", 0, "Lyon")},
+       "Pas de liaison entre les lignes 3 et 4"},
+      {"the connector on the closing row only",
+       {cond("", "", "CTC", "Ville", "0", 0, "Paris"), ouvreEt, fermeOu,
+        cond("", "", "CTC", "Ville", "0", 0, "Lyon")},
+       "Pas de liaison entre les lignes 3 et 4"},
+      {"one level more than 64 written",
+       {cond(std::string(kProfondeurParenthesesMax + 1, '('), "", "CTC", "Nom", "0", 0, "a"),
+        cond(std::string(kProfondeurParenthesesMax + 1, ')'), "Et", "CTC", "Nom", "0", 0, "b")},
+       "Plus de 64 niveaux de parenthèses ligne 1"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.quoi);

@@ -3,10 +3,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/texte.h"
+#include "support/reglages.h"
 
 namespace regen::db::sqlite {
 
@@ -33,6 +38,33 @@ struct Element {
   enum class Sorte { kSuite, kUn, kCaractere } sorte;
   std::string_view caractere;
 };
+
+// Without regard to case, the shorter text padded with blanks: trailing
+// blanks do not count, and a text of blanks is the empty text, as on the
+// server bases. UTF-8 sorts by code point byte by byte.
+int compareRemplie(std::string_view a, std::string_view b) {
+  const std::string la = text::lower(a);
+  const std::string lb = text::lower(b);
+  const std::size_t n = std::max(la.size(), lb.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(i < la.size() ? la[i] : ' ');
+    const auto cb = static_cast<unsigned char>(i < lb.size() ? lb[i] : ' ');
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+// Adds one to a string of decimal digits; true when it overflows.
+bool incremente(std::string& chiffres) {
+  for (std::size_t i = chiffres.size(); i-- > 0;) {
+    if (chiffres[i] != '9') {
+      ++chiffres[i];
+      return false;
+    }
+    chiffres[i] = '0';
+  }
+  return true;
+}
 
 int collation(void*, int n1, const void* p1, int n2, const void* p2) {
   return compareTexte(std::string_view(static_cast<const char*>(p1), static_cast<std::size_t>(n1)),
@@ -62,7 +94,14 @@ void like(sqlite3_context* ctx, int n, sqlite3_value** v) {
     sqlite3_result_null(ctx);
   } else {
     const std::string_view motif = texteDe(v[0]);
-    const std::string_view texte = texteDe(v[1]);
+    const int sorte = sqlite3_value_type(v[1]);
+    // SQLite would write 2.0 for a REAL.
+    const std::string nombre = sorte == SQLITE_FLOAT || sorte == SQLITE_INTEGER
+                                   ? texteNombre(sqlite3_value_double(v[1]))
+                                   : std::string();
+    std::string texte = nombre.empty() ? std::string(texteDe(v[1])) : nombre;
+    // A date stored alone by another tool reads as the provider writes a date.
+    if (dateSeule(texte)) texte += " 00:00:00";
     sqlite3_result_int(ctx, correspondMotif(texte, motif, echappe) ? 1 : 0);
   }
 }
@@ -75,9 +114,42 @@ int compareTexte(std::string_view a, std::string_view b) {
   if (dateSeule(a) != dateSeule(b)) {
     const std::string pleinA = dateSeule(a) ? std::string(a) + " 00:00:00" : std::string(a);
     const std::string pleinB = dateSeule(b) ? std::string(b) + " 00:00:00" : std::string(b);
-    return text::compareNoCase(pleinA, pleinB);
+    return compareRemplie(pleinA, pleinB);
   }
-  return text::compareNoCase(a, b);
+  return compareRemplie(a, b);
+}
+
+std::string texteNombre(double x) {
+  if (!std::isfinite(x)) return text::formatNumber(x);
+  constexpr std::size_t kSignificatifs = 15;
+  constexpr std::size_t kDecimalesMax = 20;
+  // "d.dddddddddddddde+XX": the 15 significant digits, correctly rounded.
+  std::array<char, 40> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.14e", std::fabs(x));
+  const std::string_view s(buf.data());
+  std::string chiffres = std::string(1, s[0]) + std::string(s.substr(2, kSignificatifs - 1));
+  const int exposant = std::atoi(s.data() + s.find('e') + 1);
+  const int point = exposant + 1;  // digits before the decimal point
+  std::string entier;
+  std::string decimales;
+  if (point <= 0) {
+    entier = "0";
+    decimales = std::string(static_cast<std::size_t>(-point), '0') + chiffres;
+  } else if (static_cast<std::size_t>(point) >= kSignificatifs) {
+    entier = chiffres + std::string(static_cast<std::size_t>(point) - kSignificatifs, '0');
+  } else {
+    entier = chiffres.substr(0, static_cast<std::size_t>(point));
+    decimales = chiffres.substr(static_cast<std::size_t>(point));
+  }
+  if (decimales.size() > kDecimalesMax) {
+    const bool hausse = decimales[kDecimalesMax] >= '5';
+    decimales.resize(kDecimalesMax);
+    if (hausse && incremente(decimales) && incremente(entier)) entier.insert(0, "1");
+  }
+  while (!decimales.empty() && decimales.back() == '0') decimales.pop_back();
+  const bool zero = entier == "0" && decimales.empty();
+  const std::string& sep = reglages().sepDecimal;
+  return (x < 0 && !zero ? "-" : "") + entier + (decimales.empty() ? "" : sep + decimales);
 }
 
 bool correspondMotif(std::string_view texte, std::string_view motif, std::string_view echappe) {

@@ -37,8 +37,6 @@ struct Jeton {
   std::string texte;
 };
 
-bool estChiffre(char c) { return c >= '0' && c <= '9'; }
-
 bool estBlanc(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
@@ -269,24 +267,10 @@ void resoutNoms(std::vector<Jeton>& t, const CatalogueNoms& noms) {
   }
 }
 
-// A literal whose comparison depends on the collation: it holds a letter (or
-// anything from "A" on), or it is a date, which may face a date stored alone.
-// Other literals (digits, signs) compare the same either way, and keep the
-// use of an index.
-bool litteralSensible(const Jeton& j) {
-  if (j.sorte != Sorte::kTexte || j.texte.size() < 2) return false;
-  const std::string_view contenu = std::string_view(j.texte).substr(1, j.texte.size() - 2);
-  const bool lettre = std::any_of(contenu.begin(), contenu.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= static_cast<unsigned char>('A');
-  });
-  const auto chiffres = [&](std::size_t debut, std::size_t n) {
-    return std::all_of(contenu.begin() + static_cast<std::ptrdiff_t>(debut),
-                       contenu.begin() + static_cast<std::ptrdiff_t>(debut + n), estChiffre);
-  };
-  const bool date = contenu.size() >= 10 && chiffres(0, 4) && contenu[4] == '-' && chiffres(5, 2) &&
-                    contenu[7] == '-' && chiffres(8, 2);
-  return lettre || date;
-}
+// A text literal: its comparison depends on the collation (case, trailing
+// blanks, a date that may face a date stored alone), even one of digits
+// facing "12 ".
+bool litteralSensible(const Jeton& j) { return j.sorte == Sorte::kTexte; }
 
 // A call of a function of the house SQL that answers a date.
 bool appelDate(const std::vector<Jeton>& t, std::size_t i) {

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "support/reglages.h"
+#include "support/reglages_sauves.h"
+
 namespace regen::testing {
 namespace {
 
 using db::sqlite::compareTexte;
 using db::sqlite::correspondMotif;
+using db::sqlite::texteNombre;
 
 int signe(int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; }
 
@@ -37,6 +41,20 @@ TEST(CollationTexte, ComparesWithoutRegardToCaseOverWindows1252Letters) {
       {"abc", "ABCD", -1},
       {"", "", 0},
       {"", "a", -1},
+      // Trailing blanks do not count: the shorter text goes on with blanks.
+      {"Martin  ", "martin", 0},
+      {"   ", "", 0},
+      {"a b", "a", 1},
+      {"a\t", "a", -1},
+      {"a ", "a!", -1},
+      // The punctuation between the cases comes before every letter; what
+      // follows "z" in the code stays after it.
+      {"_", "a", -1},
+      {"^x", "A", -1},
+      {"]", "Z", -1},
+      {"a[", "aa", -1},
+      {"~", "z", 1},
+      {"é", "z", 1},
   };
   for (const CasComparaison& c : cas) {
     EXPECT_EQ(signe(compareTexte(c.a, c.b)), c.attendu) << c.a << " / " << c.b;
@@ -96,6 +114,35 @@ TEST(CollationTexte, LikeFoldsTheCaseOfEveryLetterAndCountsCharacters) {
     EXPECT_EQ(correspondMotif(c.texte, c.motif, c.echappe), c.attendu)
         << c.texte << " LIKE " << c.motif << " ESCAPE " << c.echappe;
   }
+}
+
+TEST(CollationTexte, ANumberIsWrittenWithFifteenDigitsAtMostAndNoExponent) {
+  const ReglagesSauves sauves;
+  reglages().sepDecimal = ",";
+  const struct {
+    double nombre;
+    const char* texte;
+  } cas[] = {
+      {2.0, "2"},
+      {0, "0"},
+      {-0.0, "0"},
+      {12.5, "12,5"},
+      {-0.5, "-0,5"},
+      {0.1 + 0.2, "0,3"},
+      {1234.5678901234568, "1234,56789012346"},
+      {9999999999.0, "9999999999"},
+      {1e20, "100000000000000000000"},
+      {123456789012345678.0, "123456789012346000"},
+      {1e-7, "0,0000001"},
+      {1.5e-7, "0,00000015"},
+      // At most 20 decimals, rounded.
+      {1.23456e-17, "0,00000000000000001235"},
+      {4e-21, "0"},
+      {9.9999999999999999e-21, "0,00000000000000000001"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(texteNombre(c.nombre), c.texte) << c.nombre;
+  reglages().sepDecimal = ".";
+  EXPECT_EQ(texteNombre(10.05), "10.05");
 }
 
 }  // namespace

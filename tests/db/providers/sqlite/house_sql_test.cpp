@@ -66,8 +66,9 @@ TEST(HouseSqlReecriture, WritesOnlyWhatSqliteLacks) {
   }
 }
 
-// Comparisons whose result the case of a letter, or a date stored alone,
-// could change take the collation; the others keep the use of an index.
+// Comparisons with a text literal take the collation (the case of a letter,
+// trailing blanks, a date stored alone could change them); those of numbers
+// keep the use of an index.
 TEST(HouseSqlReecriture, TextAndDateComparisonsTakeTheCollation) {
   const CasReecriture cas[] = {
       {"SELECT * FROM T WHERE [NOM] = 'martin'",
@@ -91,9 +92,13 @@ TEST(HouseSqlReecriture, TextAndDateComparisonsTakeTheCollation) {
        "SELECT * FROM T WHERE [D] COLLATE ACCESS_TEXTE > NOW()"},
       {"SELECT * FROM T WHERE [D] = '2024-01-05'",
        "SELECT * FROM T WHERE [D] COLLATE ACCESS_TEXTE = '2024-01-05'"},
-      // Digits and signs compare alike either way.
+      // A text of digits, or the empty text, may face trailing blanks;
+      // numbers compare alike either way.
       {"SELECT * FROM T WHERE [CODE] = '0123' AND [ID] >= 5 AND [ID] IN (1, 2)",
-       "SELECT * FROM T WHERE [CODE] = '0123' AND [ID] >= 5 AND [ID] IN (1, 2)"},
+       "SELECT * FROM T WHERE [CODE] COLLATE ACCESS_TEXTE = '0123' AND [ID] >= 5 AND [ID] IN (1, "
+       "2)"},
+      {"SELECT * FROM T WHERE [N] IS NULL OR [N] = ''",
+       "SELECT * FROM T WHERE [N] IS NULL OR [N] COLLATE ACCESS_TEXTE = ''"},
       {"SELECT * FROM T, U WHERE T.X = U.X AND T.DATE = 3",
        "SELECT * FROM T, U WHERE T.X = U.X AND T.DATE = 3"},
       {"SELECT * FROM T WHERE X IN (SELECT Y FROM U WHERE Z = 'q')",

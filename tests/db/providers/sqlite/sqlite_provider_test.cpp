@@ -444,7 +444,7 @@ TEST_F(SqliteComparaisonTest, DatesHaveOneStoredFormAndDatesStoredAloneStillComp
 
 // The collation costs the use of an index only where the case of a letter,
 // or a date stored alone, could change the answer.
-TEST_F(SqliteComparaisonTest, IdentifierAndDigitComparisonsKeepTheirIndex) {
+TEST_F(SqliteComparaisonTest, NumberComparisonsKeepTheirIndex) {
   executeTout({"CREATE TABLE [CLI] ([ID] DOUBLE, [CODE] TEXT(10), [NOM] TEXT(30))",
                "CREATE INDEX [IID] ON [CLI] ([ID])", "CREATE INDEX [ICODE] ON [CLI] ([CODE])"});
   const auto plan = [&](const std::string& condition) {
@@ -455,7 +455,8 @@ TEST_F(SqliteComparaisonTest, IdentifierAndDigitComparisonsKeepTheirIndex) {
   };
   EXPECT_NE(plan("[ID] >= 1000 AND [ID] < 2000").find("INDEX IID"), std::string::npos);
   EXPECT_NE(plan("[ID] IN (1, 2, 3)").find("INDEX IID"), std::string::npos);
-  EXPECT_NE(plan("[CODE] = '0123'").find("INDEX ICODE"), std::string::npos);
+  // A text, even of digits, takes the collation: "0123 " is '0123'.
+  EXPECT_EQ(plan("[CODE] = '0123'").find("INDEX ICODE"), std::string::npos);
   EXPECT_EQ(plan("[CODE] = 'AB'").find("INDEX ICODE"), std::string::npos);
 }
 
