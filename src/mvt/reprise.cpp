@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -190,12 +190,9 @@ PointReprise depuisJson(const json& j, const std::string& chemin) {
   return p;
 }
 
-// A text too long or nested too deep for a checkpoint is refused before it
-// is parsed: the parser's stack would not hold any depth.
+// A text nested too deep for a checkpoint is refused before it is parsed:
+// the parser's stack would not hold any depth (the size is bounded when read).
 void verifieForme(const std::string& contenu, const std::string& chemin) {
-  if (contenu.size() > kTailleRepriseMax) {
-    endommage(chemin, "plus de " + std::to_string(kTailleRepriseMax) + " octets");
-  }
   int profondeur = 0;
   bool texte = false;
   bool echappe = false;
@@ -265,13 +262,16 @@ std::optional<PointReprise> litReprise(const std::string& chemin) {
     return point;
   }
   if (!std::filesystem::is_regular_file(chemin, ec)) leve(chemin, "ce n'est pas un fichier");
-  // One byte more than a checkpoint may hold tells a longer file.
-  std::ifstream f(chemin, std::ios::binary);
-  std::string contenu(kTailleRepriseMax + 1, '\0');
-  if (f) f.read(contenu.data(), static_cast<std::streamsize>(contenu.size()));
-  if (!f && !f.eof()) leve(chemin, std::string("illisible : ") + std::strerror(errno));
-  contenu.resize(static_cast<std::size_t>(f.gcount()));
-  const json j = analyse(contenu, chemin);
+  const std::optional<std::string> contenu = files::readWhole(chemin, kTailleRepriseMax);
+  if (!contenu) {
+    const int erreur = errno;
+    const std::uintmax_t taille = std::filesystem::file_size(chemin, ec);
+    if (!ec && taille > kTailleRepriseMax) {
+      endommage(chemin, "plus de " + std::to_string(kTailleRepriseMax) + " octets");
+    }
+    leve(chemin, std::string("illisible : ") + std::strerror(erreur));
+  }
+  const json j = analyse(*contenu, chemin);
   point = depuisJson(j, chemin);
   return point;
 }

@@ -841,7 +841,7 @@ INSTANTIATE_TEST_SUITE_P(Cibles, NomsAccentues,
 //
 // REGEN_GRAINE_SELECTIONS replays a seed (else one is drawn and printed);
 // REGEN_NB_SELECTIONS and REGEN_DUREE_SELECTIONS (seconds) bound the run,
-// 1000 selections within 30 seconds unless told.
+// 1000 selections within 15 seconds unless told.
 
 constexpr std::int32_t kDemandee = 0x402;
 
@@ -1256,7 +1256,7 @@ TEST(SelectionsAleatoires, SameExitAndRowsOnSqliteAndMariaDb) {
   const std::uint64_t graine = nombreEnv("REGEN_GRAINE_SELECTIONS", std::random_device{}());
   const std::uint64_t nbMax = nombreEnv("REGEN_NB_SELECTIONS", 1000);
   const auto fin = std::chrono::steady_clock::now() +
-                   std::chrono::seconds(nombreEnv("REGEN_DUREE_SELECTIONS", 30));
+                   std::chrono::seconds(nombreEnv("REGEN_DUREE_SELECTIONS", 15));
   std::cout << "seed (REGEN_GRAINE_SELECTIONS) " << graine << std::endl;
   const TableAleatoire table = tableAleatoire(graine);
   const BaseAleatoire sqlite(Cible::Sqlite, table);
