@@ -141,19 +141,6 @@ testing::ResultatProcessus lance(const Installation& inst, std::string_view tbls
   return inst.lance(REGENERATOR_EXE, inst.ligneDeCommande(tbls, sel, std::move(autres)));
 }
 
-// The journal's lines in UTF-8, without line ends.
-std::vector<std::string> lignesJournal(const Installation& inst) {
-  std::vector<std::string> lignes;
-  const std::string j = text::fromCp1252(inst.journal());
-  std::size_t debut = 0;
-  while (debut < j.size()) {
-    const std::size_t fin = j.find("\r\n", debut);
-    lignes.push_back(j.substr(debut, fin - debut));
-    debut = fin == std::string::npos ? j.size() : fin + 2;
-  }
-  return lignes;
-}
-
 TEST(GenerationRun, EveryRowGetsItsMovementInBothChannels) {
   OptionsInstallation o;
   o.tables = {testing::tablePsp(),
@@ -170,7 +157,7 @@ TEST(GenerationRun, EveryRowGetsItsMovementInBothChannels) {
   EXPECT_EQ(fichierMvt(inst), (std::vector<std::string>{"CTC     |1|1=Dupont|2=42|3=12.5|4=3",
                                                         "CTC     |2|1=Éloïse|3=-7.25",
                                                         "CTC     |3|1=O'Hara|2=0|3=0|4=-2"}));
-  const auto lignes = lignesJournal(inst);
+  const auto lignes = testing::lignesJournal(inst);
   ASSERT_GE(lignes.size(), 3u);
   EXPECT_EQ(lignes[lignes.size() - 3], "   Génére 3 lignes pour la table CTC pour la requete S");
   EXPECT_TRUE(lignes[lignes.size() - 2].starts_with("   SSQL = [SELECT [CTC].* FROM [CTC] WHERE "))

@@ -56,18 +56,6 @@ std::vector<std::pair<double, std::string>> enregistrements(const Installation& 
   return lus;
 }
 
-std::vector<std::string> lignesJournal(const Installation& inst) {
-  std::vector<std::string> lignes;
-  const std::string j = text::fromCp1252(inst.journal());
-  std::size_t debut = 0;
-  while (debut < j.size()) {
-    const std::size_t fin = j.find("\r\n", debut);
-    lignes.push_back(j.substr(debut, fin - debut));
-    debut = fin == std::string::npos ? j.size() : fin + 2;
-  }
-  return lignes;
-}
-
 class LectureRun : public ::testing::TestWithParam<Cible> {
  protected:
   void SetUp() override {
@@ -146,7 +134,7 @@ TEST_P(LectureRun, RepeatedIdentifiersAcrossChunksGiveOneRecordPerRow) {
   EXPECT_EQ(inst.valeur(inst.baseVolume(), "SELECT COUNT(*) FROM MVTS_OVAN").enEntier(),
             static_cast<std::int64_t>(distincts.size()));
 
-  const auto journal = lignesJournal(inst);
+  const auto journal = testing::lignesJournal(inst);
   ASSERT_GE(journal.size(), 3u);
   EXPECT_EQ(journal[journal.size() - 3],
             "   Génére 2600 lignes pour la table CTC pour la requete S");

@@ -160,18 +160,6 @@ const Base kMariaDb{
         refusee("TIME", "'-838:59:59'", 13),
     }};
 
-std::vector<std::string> lignesJournal(const Installation& inst) {
-  std::vector<std::string> lignes;
-  const std::string j = text::fromCp1252(inst.journal());
-  std::size_t debut = 0;
-  while (debut < j.size()) {
-    const std::size_t fin = j.find("\r\n", debut);
-    lignes.push_back(j.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
-    debut = fin == std::string::npos ? j.size() : fin + 2;
-  }
-  return lignes;
-}
-
 std::vector<testing::EnregistrementLu> enregistrements(const Installation& inst) {
   const std::string chemin = inst.dossierParam() + "/Ovan.Mvt";
   if (!std::filesystem::exists(chemin)) return {};
@@ -242,7 +230,7 @@ TEST_P(ValeursRun, ExactOrChangedAndTold) {
   std::map<int, const testing::ItemLu*> items;
   for (const testing::ItemLu& item : lus[0].items) items[item.position] = &item;
 
-  const std::vector<std::string> lignes = lignesJournal(*inst_);
+  const std::vector<std::string> lignes = testing::lignesJournal(*inst_);
   std::size_t nbChangees = 0;
   for (std::size_t i = 0; i < cas.size(); ++i) {
     const Cas& c = *cas[i];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installation/installation.h"
+#include "platform/texte.h"
 #include "support/process.h"
 
 namespace regen::testing {
@@ -34,5 +35,18 @@ class Installation : private DossierInstallation, public installation::Installat
     return lanceProgramme(programme, args, environnement(), racine());
   }
 };
+
+// The journal's lines in UTF-8, without line ends.
+inline std::vector<std::string> lignesJournal(const installation::Installation& inst) {
+  std::vector<std::string> lignes;
+  const std::string j = text::fromCp1252(inst.journal());
+  std::size_t debut = 0;
+  while (debut < j.size()) {
+    const std::size_t fin = j.find("\r\n", debut);
+    lignes.push_back(j.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    debut = fin == std::string::npos ? j.size() : fin + 2;
+  }
+  return lignes;
+}
 
 }  // namespace regen::testing
